@@ -1,0 +1,110 @@
+#include "framework/headless/headless_app.h"
+
+namespace quorl::fw {
+
+class HeadlessApp::HeadlessWindow : public Window {
+ public:
+  HeadlessWindow(HeadlessApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  Status show() override { return record("show"); }
+  Status hide() override { return record("hide"); }
+  Status unminimize() override { return record("unminimize"); }
+  Status set_focus() override { return record("focus"); }
+
+ private:
+  Status record(std::string_view operation) {
+    app_.record_operation(label_ + ":" + std::string(operation));
+    return {};
+  }
+  HeadlessApp& app_;
+  std::string label_;
+};
+
+HeadlessApp::HeadlessApp(Options options) : options_(std::move(options)) {
+  for (const auto& label : options_.windows)
+    windows_.push_back(std::make_shared<HeadlessWindow>(*this, label));
+}
+
+HeadlessApp::~HeadlessApp() { runtime_.shutdown(); }
+
+std::shared_ptr<Window> HeadlessApp::get_window(std::string_view label) {
+  for (const auto& window : windows_)
+    if (window->label() == label) return window;
+  return nullptr;
+}
+
+void HeadlessApp::emit(std::string_view event, const json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({"", std::string(event), payload});
+  changed_.notify_all();
+}
+
+void HeadlessApp::emit_to(std::string_view window_label, std::string_view event,
+                          const json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(window_label), std::string(event), payload});
+  changed_.notify_all();
+}
+
+void HeadlessApp::request_exit(int code) {
+  std::lock_guard lock(mutex_);
+  exit_code_ = code;
+  changed_.notify_all();
+}
+
+void HeadlessApp::request_restart() {
+  std::lock_guard lock(mutex_);
+  restart_ = true;
+  changed_.notify_all();
+}
+
+void HeadlessApp::record_operation(std::string operation) {
+  std::lock_guard lock(mutex_);
+  operations_.push_back(std::move(operation));
+  changed_.notify_all();
+}
+
+std::future<Reply> HeadlessApp::invoke(std::string window, std::string command, json args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto reply = promise->get_future();
+  Request request{.command = command,
+                  .args = std::move(args),
+                  .window_label = std::move(window),
+                  .app = this,
+                  .respond = [promise](Reply r) { promise->set_value(std::move(r)); }};
+  if (!handler_ || !handler_(std::move(request)))
+    promise->set_value(fail("Command " + command + " not found"));
+  return reply;
+}
+
+std::vector<HeadlessApp::Event> HeadlessApp::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<std::string> HeadlessApp::window_operations() const {
+  std::lock_guard lock(mutex_);
+  return operations_;
+}
+
+bool HeadlessApp::restart_requested() const {
+  std::lock_guard lock(mutex_);
+  return restart_;
+}
+
+std::optional<int> HeadlessApp::exit_code() const {
+  std::lock_guard lock(mutex_);
+  return exit_code_;
+}
+
+bool HeadlessApp::wait_for_events(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return events_.size() >= count; });
+}
+
+bool HeadlessApp::wait_for_restart(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return restart_; });
+}
+
+}  // namespace quorl::fw

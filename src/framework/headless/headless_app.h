@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app.h"
+
+namespace quorl::fw {
+
+// The framework without a screen: the same application handle, driven in-process by tests,
+// recording the events it sends and the window operations it is asked for.
+class HeadlessApp : public AppHandle {
+ public:
+  struct Options {
+    std::filesystem::path app_data_dir;
+    std::filesystem::path home_dir;
+    std::filesystem::path resource_dir;
+    std::filesystem::path executable_dir;
+    std::vector<std::string> windows{"main"};
+  };
+  struct Event {
+    std::string window;  // empty: sent to every page
+    std::string name;
+    json payload;
+  };
+
+  explicit HeadlessApp(Options options);
+  ~HeadlessApp() override;
+
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  void emit(std::string_view event, const json& payload) override;
+  void emit_to(std::string_view window_label, std::string_view event,
+               const json& payload) override;
+  void request_exit(int code) override;
+  void request_restart() override;
+  std::filesystem::path app_data_dir() const override { return options_.app_data_dir; }
+  std::filesystem::path home_dir() const override { return options_.home_dir; }
+  std::filesystem::path resource_dir() const override { return options_.resource_dir; }
+  std::filesystem::path executable_dir() const override { return options_.executable_dir; }
+  Runtime& runtime() override { return runtime_; }
+  StateRegistry& states() override { return *states_; }
+
+  void use_states(std::shared_ptr<StateRegistry> states) { states_ = std::move(states); }
+  void set_handler(CommandHandler handler) { handler_ = std::move(handler); }
+
+  // Calls a command as the page of `window` would; an unknown name is refused the way the
+  // framework refuses it.
+  std::future<Reply> invoke(std::string window, std::string command, json args);
+
+  std::vector<Event> events() const;
+  std::vector<std::string> window_operations() const;  // "main:show", "main:hide", …
+  bool restart_requested() const;
+  std::optional<int> exit_code() const;
+  // Waits until `count` events have been sent in all; false when `timeout` passes first.
+  bool wait_for_events(size_t count, std::chrono::milliseconds timeout) const;
+  bool wait_for_restart(std::chrono::milliseconds timeout) const;
+
+ private:
+  class HeadlessWindow;
+  void record_operation(std::string operation);
+
+  Options options_;
+  std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();
+  CommandHandler handler_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Event> events_;
+  std::vector<std::string> operations_;
+  bool restart_ = false;
+  std::optional<int> exit_code_;
+  std::vector<std::shared_ptr<Window>> windows_;
+  Runtime runtime_;  // last: its threads end before the records above go
+};
+
+}  // namespace quorl::fw

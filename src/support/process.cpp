@@ -1,0 +1,236 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+extern char** environ;
+
+namespace quorl::process {
+namespace {
+
+std::string system_error(int error) { return std::strerror(error); }
+
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+Result<Pipe> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail("pipe2: " + system_error(errno));
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+// One child stream: the child's end is dup2'ed to `target`, the parent keeps the other end.
+struct StreamPlan {
+  std::optional<Pipe> pipe;
+};
+
+Result<StreamPlan> plan_stream(Stream stream) {
+  if (stream == Stream::Null) return StreamPlan{};
+  auto pipe = make_pipe();
+  if (!pipe) return fail(pipe.error());
+  return StreamPlan{std::move(*pipe)};
+}
+
+void add_null(posix_spawn_file_actions_t* actions, int target, int flags) {
+  posix_spawn_file_actions_addopen(actions, target, "/dev/null", flags, 0);
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+Result<Child> spawn(const SpawnOptions& options) {
+  auto in = plan_stream(options.stdin_stream);
+  if (!in) return fail(in.error());
+  auto out = plan_stream(options.output_file ? Stream::Null : options.stdout_stream);
+  if (!out) return fail(out.error());
+  auto err = plan_stream(options.output_file ? Stream::Null : options.stderr_stream);
+  if (!err) return fail(err.error());
+
+  FileActions file_actions;
+  auto* actions = &file_actions.actions;
+  if (in->pipe) {
+    posix_spawn_file_actions_adddup2(actions, in->pipe->read.get(), STDIN_FILENO);
+  } else {
+    add_null(actions, STDIN_FILENO, O_RDONLY);
+  }
+  if (options.output_file) {
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, options.output_file->c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    if (out->pipe) {
+      posix_spawn_file_actions_adddup2(actions, out->pipe->write.get(), STDOUT_FILENO);
+    } else {
+      add_null(actions, STDOUT_FILENO, O_WRONLY);
+    }
+    if (err->pipe) {
+      posix_spawn_file_actions_adddup2(actions, err->pipe->write.get(), STDERR_FILENO);
+    } else {
+      add_null(actions, STDERR_FILENO, O_WRONLY);
+    }
+  }
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+
+  SpawnAttributes spawn_attributes;
+  auto* attributes = &spawn_attributes.attributes;
+  sigset_t empty_mask;
+  sigemptyset(&empty_mask);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(attributes, &empty_mask);
+  posix_spawnattr_setsigdefault(attributes, &defaults);
+  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argv_texts{options.program.string()};
+  argv_texts.insert(argv_texts.end(), options.args.begin(), options.args.end());
+  auto argv = pointers_to(argv_texts);
+  std::vector<std::string> env_texts = options.env ? *options.env : environment_with({});
+  auto envp = pointers_to(env_texts);
+
+  pid_t pid = -1;
+  const char* program = options.program.c_str();
+  int error = options.program.native().find('/') == std::string::npos
+                  ? posix_spawnp(&pid, program, actions, attributes, argv.data(), envp.data())
+                  : posix_spawn(&pid, program, actions, attributes, argv.data(), envp.data());
+  if (error != 0) return fail(system_error(error));
+
+  // The parent's copies of the child's ends go now, or the readers would never see the end.
+  auto parent_end = [](std::optional<Pipe>& pipe, bool parent_writes) {
+    if (!pipe) return UniqueFd();
+    return parent_writes ? std::move(pipe->write) : std::move(pipe->read);
+  };
+  UniqueFd stdin_end = parent_end(in->pipe, true);
+  UniqueFd stdout_end = parent_end(out->pipe, false);
+  UniqueFd stderr_end = parent_end(err->pipe, false);
+  return Child(pid, std::move(stdin_end), std::move(stdout_end), std::move(stderr_end));
+}
+
+Result<int> Child::wait() {
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid_, &status, 0) == pid_) return status;
+    if (errno != EINTR) return fail(system_error(errno));
+  }
+}
+
+Result<std::optional<int>> Child::try_wait() {
+  int status = 0;
+  for (;;) {
+    pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == pid_) return std::optional<int>(status);
+    if (got == 0) return std::optional<int>();
+    if (errno != EINTR) return fail(system_error(errno));
+  }
+}
+
+Status write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_error(errno));
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return {};
+}
+
+namespace {
+
+// Reads both pipes to their ends at the same time, so neither can fill up and stall the child.
+Status drain(UniqueFd& out, UniqueFd& err, std::string& out_text, std::string& err_text) {
+  char buffer[65536];
+  while (out || err) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    UniqueFd* owners[2];
+    std::string* sinks[2];
+    if (out) fds[count] = {out.get(), POLLIN, 0}, owners[count] = &out, sinks[count++] = &out_text;
+    if (err) fds[count] = {err.get(), POLLIN, 0}, owners[count] = &err, sinks[count++] = &err_text;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return fail("poll: " + system_error(errno));
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        owners[i]->reset();
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Output> communicate(Child& child, const std::optional<std::string>& input) {
+  if (input && child.stdin_fd()) (void)write_all(child.stdin_fd().get(), *input);
+  child.stdin_fd().reset();
+  Output output;
+  auto drained = drain(child.stdout_fd(), child.stderr_fd(), output.stdout_text,
+                       output.stderr_text);
+  auto status = child.wait();
+  if (!status) return fail(status.error());
+  if (!drained) return fail(drained.error());
+  output.wait_status = *status;
+  return output;
+}
+
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& set,
+                                          const std::vector<std::string>& remove) {
+  auto replaced = [&](std::string_view entry) {
+    auto name = entry.substr(0, entry.find('='));
+    if (set.contains(std::string(name))) return true;
+    for (const auto& removed : remove)
+      if (removed == name) return true;
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (!replaced(*entry)) env.emplace_back(*entry);
+  for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+  return env;
+}
+
+bool exited_successfully(int wait_status) {
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+}  // namespace quorl::process
