@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quorl::app {
+
+// Where the core program lies: `QUORL_CORE` when present at all (even empty, untested), else
+// "bin/quorl" under the executable folder when that is a regular file (links followed), else
+// "quorl" directly under the executable folder, untested.
+std::filesystem::path resolve_core_path(const std::filesystem::path& executable_dir,
+                                        const std::optional<std::string>& quorl_core);
+
+// The folder of the running executable, or the empty path when the system cannot tell.
+std::filesystem::path executable_folder();
+
+}  // namespace quorl::app

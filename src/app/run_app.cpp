@@ -1,0 +1,116 @@
+#include "app/run_app.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "account/account_state.h"
+#include "account/main_window.h"
+#include "app/app_context.h"
+#include "app/command_registry.h"
+#include "app/core_path.h"
+#include "app/dispatch.h"
+#include "control/run_registry.h"
+#include "core/core_state.h"
+#include "framework/builder.h"
+#include "memory/memory_state.h"
+#include "vault/binding_watcher.h"
+#include "vault/close_workspace.h"
+
+namespace quorl::app {
+namespace {
+
+constexpr size_t kContextStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void stop_start_up(const std::string& message, int status) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+// The generated context is large; it is built on a thread with a stack big enough for it, and
+// the main thread waits for that thread at once.
+fw::AppContext build_context_on_large_stack() {
+  struct Job {
+    std::optional<fw::AppContext> context;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  int error = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        try {
+          job->context = build_app_context();
+        } catch (const std::exception&) {
+          stop_start_up("the generated application context failed during creation", 101);
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0)
+    stop_start_up(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error),
+                  101);
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+void focus_main_window(fw::AppHandle& app, std::vector<std::string>, std::string) {
+  auto window = account::main_window(app);
+  if (!window) return;
+  (void)window->show();
+  (void)window->unminimize();
+  (void)window->set_focus();
+}
+
+void on_run_event(fw::AppHandle& app, fw::RunEvent event) {
+  if (event == fw::RunEvent::Exit) (void)vault::close_workspace(app);
+}
+
+}  // namespace
+
+void run_app() {
+  // A write to a child whose input has closed is an ordinary write error, never the end of us.
+  signal(SIGPIPE, SIG_IGN);
+
+  auto core = std::make_shared<core::Core>(core::Core{
+      .core_path = resolve_core_path(executable_folder(), environment_value("QUORL_CORE")),
+      .runs = std::make_shared<control::RunRegistry>(),
+  });
+
+  fw::AppContext context = build_context_on_large_stack();
+  context.config.windows.front().url = "vault.html";
+
+  auto commands = std::make_shared<CommandTable>(command_table());
+  fw::Builder builder;
+  builder.single_instance(focus_main_window)
+      .dialog_plugin()
+      .setup(vault::start_binding_watcher)
+      .manage(std::make_shared<account::Account>())
+      .manage(std::make_shared<memory::Memory>())
+      .manage(core)
+      .invoke_handler([commands](fw::Request&& request) {
+        return invoke_dispatch(*commands, std::move(request));
+      });
+
+  auto application = builder.build(std::move(context));
+  if (!application) stop_start_up("Quorl 客户端无法启动: " + application.error(), 101);
+  (*application)->run(on_run_event);
+}
+
+}  // namespace quorl::app

@@ -1,0 +1,3 @@
+#include "app/run_app.h"
+
+int main() { quorl::app::run_app(); }
