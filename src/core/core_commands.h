@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/command_table.h"
+
+namespace quorl::core {
+
+// The node, environment, platform, channel, backup, core, browser, diagnostics and folder
+// commands, and the revocation notice.
+void register_core_commands(app::CommandTable& table);
+
+}  // namespace quorl::core

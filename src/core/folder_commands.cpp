@@ -1,0 +1,70 @@
+#include "core/folder_commands.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <thread>
+
+#include "support/process.h"
+
+namespace quorl::core {
+namespace {
+
+bool names_directory(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The opener takes arguments beginning with "-" as options and, for a relative path with a
+// colon in it, may take it for a web address; an absolute path is never either.
+Result<std::string> opener_argument(const std::filesystem::path& path) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path, error);
+  if (error) return fail("无法打开目录：" + error.message());
+  return absolute.string();
+}
+
+// Collects the opener's exit in the background so that it does not stay behind as a zombie;
+// the command itself never waits for it.
+void reap_in_background(process::Child child) {
+  try {
+    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the ended opener stays a zombie until the client ends.
+  }
+}
+
+}  // namespace
+
+Status open_directory(const std::filesystem::path& path, const FolderOpener& opener) {
+  if (!names_directory(path)) return fail(std::string(kFolderMissing));
+  auto argument = opener_argument(path);
+  if (!argument) return fail(std::move(argument.error()));
+  auto child = process::spawn({
+      .program = opener.program,
+      .args = {std::move(*argument)},
+      .stdin_stream = process::Stream::Null,
+      .stdout_stream = process::Stream::Null,
+      .stderr_stream = process::Stream::Null,
+  });
+  if (!child) return fail("无法打开目录：" + child.error());
+  reap_in_background(std::move(*child));
+  return {};
+}
+
+Status prepare_folder(std::string_view path, const FolderOpener& opener) {
+  std::filesystem::path folder(path);
+  // The empty path names nothing to create; showing it then fails as a missing folder.
+  if (!folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail("无法创建目录：" + error.message());
+  }
+  return open_directory(folder, opener);
+}
+
+Status open_folder(std::string_view path, const FolderOpener& opener) {
+  return open_directory(std::filesystem::path(path), opener);
+}
+
+}  // namespace quorl::core

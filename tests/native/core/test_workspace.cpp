@@ -1,0 +1,65 @@
+#include "test_workspace.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace quorl::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorl-core-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+TestWorkspace::TestWorkspace() {
+  std::filesystem::create_directories(workspace() / "answer");
+  auto filled = vault::fill_vault({
+      .root = root(),
+      .token = "token",
+      .grace_deadline = vault::plus_seconds(vault::monotonic_now(), 3600),
+      .device = vault::device_of(root()).value(),
+  });
+  if (!filled) ADD_FAILURE() << filled.error();
+}
+
+TestWorkspace::~TestWorkspace() {
+  auto close = vault::try_write_vault();
+  if (close) {
+    close->value().reset();
+  } else {
+    ADD_FAILURE() << "workspace still in use at the end of the test: " << close.error();
+  }
+}
+
+void TestWorkspace::answer(const std::string& file, const std::string& bytes) const {
+  std::ofstream(workspace() / "answer" / file, std::ios::binary) << bytes;
+}
+
+std::vector<RecordedCall> TestWorkspace::calls() const {
+  std::vector<RecordedCall> calls;
+  std::ifstream log(workspace() / "calls.jsonl");
+  for (std::string line; std::getline(log, line);) {
+    auto call = nlohmann::json::parse(line);
+    calls.push_back({call["argv"].get<std::vector<std::string>>(), call["stdin"],
+                     call["workspace"].get<std::string>()});
+  }
+  return calls;
+}
+
+core::Core recorder_core() {
+  return {.core_path = QUORL_TEST_CORE_RECORDER, .runs = nullptr};
+}
+
+std::string outcome(const Result<std::string>& result) {
+  return result ? "ok: " + *result : "error: " + result.error();
+}
+
+}  // namespace quorl::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core_state.h"
+#include "support/result.h"
+#include "vault/vault_state.h"
+
+namespace quorl::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RecordedCall {
+  std::vector<std::string> argv;
+  nlohmann::json stdin_text;  // null: the null device
+  std::string workspace;
+};
+
+// An unlocked workspace on a real folder: fills the process-wide volume state for the life of
+// the object and lets the recorder core program log into, and answer from, its "Workspace".
+class TestWorkspace {
+ public:
+  TestWorkspace();
+  ~TestWorkspace();
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path workspace() const { return root() / "Workspace"; }
+  // Writes one answer file of the recorder (see core_recorder.cpp).
+  void answer(const std::string& file, const std::string& bytes) const;
+  std::vector<RecordedCall> calls() const;
+
+ private:
+  TempDir dir_;
+};
+
+// The recorder program as the core program.
+core::Core recorder_core();
+
+// "ok: {value}" or "error: {message}", so that a mismatch prints readably.
+std::string outcome(const Result<std::string>& result);
+
+}  // namespace quorl::test
