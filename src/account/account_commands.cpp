@@ -1,0 +1,85 @@
+#include "account/account_commands.h"
+
+#include "account/account_messages.h"
+#include "account/account_service.h"
+#include "account/sign_in.h"
+#include "vault/vault_state.h"
+
+namespace quorl::account {
+namespace {
+
+// The framework manages `Account` from start-up on; a table used without it cannot run these.
+constexpr std::string_view kNoAccountState = "state not managed for field `account`";
+
+fw::Reply ordered_reply(Result<nlohmann::ordered_json> result) {
+  if (!result) return fail(std::move(result.error()));
+  // The bridge answers with its own JSON type; the members keep their values.
+  return nlohmann::json::parse(result->dump());
+}
+
+}  // namespace
+
+Result<nlohmann::ordered_json> account_status(Account& account, const ServiceOptions& service) {
+  auto operation = account.operation_lock.lock();
+  auto token = read_token(account);
+  if (!token) return fail(token.error());
+  if (!*token) return nullptr;
+  auto client = account_http_client(service);
+  if (!client) return fail(client.error());
+  auto base_url = account_base_url(service);
+  if (!base_url) return fail(base_url.error());
+  auto profile = fetch_profile(*client, *base_url, **token);
+  if (profile) return profile_json(*profile);
+  if (profile.error() != kSignInExpired) return fail(profile.error());
+  QUORL_TRY(clear_token(account));
+  return nullptr;
+}
+
+Status account_logout(Account& account, const ServiceOptions& service) {
+  auto operation = account.operation_lock.lock();
+  QUORL_TRY(vault::require_no_workspace());
+  auto token = read_token(account);
+  if (!token) return fail(token.error());
+  if (!*token) return clear_token(account);
+  auto client = account_http_client(service);
+  if (!client) return fail(client.error());
+  auto base_url = account_base_url(service);
+  if (!base_url) return fail(base_url.error());
+  QUORL_TRY(logout_request(*client, *base_url, **token));
+  return clear_token(account);
+}
+
+void register_account_commands(app::CommandTable& table) {
+  table.add({.name = "account_status", .run = app::Run::Async, .body = [](app::Args& args) {
+               auto account = args.state<Account>();
+               if (!args.ok()) return fw::Reply(fail(args.error()));
+               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
+               return ordered_reply(account_status(*account));
+             }});
+  table.add({.name = "account_logout", .run = app::Run::Async, .body = [](app::Args& args) {
+               auto account = args.state<Account>();
+               if (!args.ok()) return fw::Reply(fail(args.error()));
+               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
+               return app::reply(account_logout(*account));
+             }});
+  table.add({.name = "account_cancel", .run = app::Run::Sync, .body = [](app::Args& args) {
+               auto account = args.state<Account>();
+               if (!args.ok()) return fw::Reply(fail(args.error()));
+               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
+               account_cancel(*account);
+               return fw::Reply(nullptr);
+             }});
+  table.add({.name = "account_login", .run = app::Run::Async, .body = [](app::Args& args) {
+               auto account = args.state<Account>();
+               bool register_page = args.flag("register");
+               auto& app = args.app();
+               if (!args.ok()) return fw::Reply(fail(args.error()));
+               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
+               auto page = register_page ? SignInPage::Register : SignInPage::SignIn;
+               auto profile = account_login(*account, page, app);
+               if (!profile) return fw::Reply(fail(profile.error()));
+               return ordered_reply(profile_json(*profile));
+             }});
+}
+
+}  // namespace quorl::account

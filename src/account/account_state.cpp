@@ -1,0 +1,30 @@
+#include "account/account_state.h"
+
+#include "account/account_messages.h"
+
+namespace quorl::account {
+
+Result<std::optional<std::string>> read_token(Account& account) {
+  std::optional<std::string> copy;
+  if (!account.token_slot.with([&](auto& token) { copy = token; }))
+    return fail(std::string(kCredentialStoreUnusable));
+  return copy;
+}
+
+Status store_token(Account& account, const std::string& token) {
+  if (!account.token_slot.with([&](auto& slot) { slot = token; }))
+    return fail(std::string(kCredentialStoreUnusable));
+  return {};
+}
+
+Status clear_token(Account& account) {
+  if (!account.token_slot.with([](auto& slot) { slot.reset(); }))
+    return fail(std::string(kCredentialStoreUnusable));
+  return {};
+}
+
+std::shared_ptr<fw::Window> main_window(fw::AppHandle& app) {
+  return app.get_window("main");
+}
+
+}  // namespace quorl::account
