@@ -15,7 +15,10 @@ void Runtime::spawn(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   if (stopping_) return;
   queue_.push_back(std::move(task));
-  if (idle_ > 0) {
+  // An idle thread that was woken but has not yet taken its task still counts as idle, so
+  // every queued task needs an idle thread of its own; otherwise a task could end up queued
+  // behind one that blocks.
+  if (queue_.size() <= idle_) {
     work_ready_.notify_one();
     return;
   }
