@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/command_table.h"
+
+namespace quorl::control {
+
+// state, start_environment, stop_environment, show_environment, native_heartbeat,
+// protection_status, setup and open_in_environment.
+void register_control_commands(app::CommandTable& table);
+
+}  // namespace quorl::control

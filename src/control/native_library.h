@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "control/native_entry_points.h"
+#include "support/result.h"
+
+namespace quorl::control {
+
+// The entry points of a loaded library; its handle stays open for the life of the process.
+struct NativeLibrary {
+  CallEntry call = nullptr;
+  FreeEntry free = nullptr;
+  PrepareEntry prepare = nullptr;
+};
+
+// What the library is loaded from: the bundle around the executable's folder, and the SHA-256
+// (lower-case hexadecimal) that the library file must have, standing in for its code signature.
+struct LibrarySource {
+  std::filesystem::path executable_dir;
+  std::string expected_sha256;
+};
+
+// The native system-control library: loaded by the first use, once. Its entry points, or the
+// text of a failed load, stay as they are from then on, so a failed load is never retried.
+class NativeControl {
+ public:
+  explicit NativeControl(LibrarySource source) : source_(std::move(source)) {}
+  NativeControl(const NativeControl&) = delete;
+  NativeControl& operator=(const NativeControl&) = delete;
+
+  // Runs the one load attempt, or waits for one in progress, and answers its outcome.
+  [[nodiscard]] const Result<NativeLibrary>& load();
+
+  // The one library of the process, loaded from the bundle of the executable in
+  // `executable_dir` (the first caller's folder decides) with the digest pinned at build time.
+  static NativeControl& process(const std::filesystem::path& executable_dir);
+
+ private:
+  LibrarySource source_;
+  std::once_flag once_;
+  Result<NativeLibrary> library_ = fail("");
+};
+
+// The SHA-256 of the control library that this build was made with.
+std::string_view pinned_library_sha256();
+
+}  // namespace quorl::control

@@ -1,0 +1,51 @@
+#include "control/open_in_environment.h"
+
+#include "control/run_registry.h"
+#include "support/text.h"
+
+namespace quorl::control {
+namespace {
+
+constexpr size_t kMaxWebAddressBytes = 4096;
+
+bool is_control(char32_t c) {
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+// Decodes the next code point of `text` at `at` and moves past it; an invalid sequence gives
+// U+FFFD (page arguments arrive as JSON strings, so they are valid UTF-8 already).
+char32_t next_code_point(std::string_view text, size_t& at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || at + length > text.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (byte(at + i) & 0x3F);
+  at += length;
+  return code_point;
+}
+
+}  // namespace
+
+bool is_openable_web_address(std::string_view url) {
+  if (!url.starts_with("https://") && !url.starts_with("http://")) return false;
+  if (url.size() > kMaxWebAddressBytes) return false;
+  for (size_t at = 0; at < url.size();) {
+    char32_t c = next_code_point(url, at);
+    if (is_control(c) || text::is_unicode_space(c)) return false;
+  }
+  return true;
+}
+
+Status open_in_environment(const core::Core& core, std::string_view id, std::string_view url) {
+  if (!is_openable_web_address(url)) return fail("只能打开 http、https 网址");
+  auto locked = core.runs->lock();
+  const EnvironmentRun* run = locked.find(id);
+  if (!run || !run->running || run->stopping) return fail("这个环境没有在运行");
+  return fail("这个环境不是由本客户端启动的");
+}
+
+}  // namespace quorl::control

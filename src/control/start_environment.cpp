@@ -1,0 +1,152 @@
+#include "control/start_environment.h"
+
+#include "control/control_messages.h"
+#include "control/native_call.h"
+#include "control/native_status.h"
+#include "control/protection_reasons.h"
+#include "control/reservation.h"
+#include "control/run_registry.h"
+#include "control/session_event.h"
+#include "control/uuid_text.h"
+#include "support/text.h"
+#include "vault/vault_state.h"
+
+namespace quorl::control {
+namespace {
+
+constexpr std::string_view kStartLine = "正在由 Mac 系统控制宿主核验并启动……";
+constexpr std::string_view kAdmittedLine = "系统控制宿主已确认此运行代次启动。";
+constexpr std::string_view kCancelled = "启动已取消，系统控制宿主已确认清理。";
+
+// What the host made of one start request, and of the clean-up that may follow it.
+struct Settlement {
+  Result<json> start;
+  bool reported = false;
+  bool stop_sent = false;
+  bool cleaned = false;
+};
+
+json stop_request(const std::string& key, const std::string& run_id) {
+  return {{"environmentID", key}, {"operation", "stop"}, {"runID", run_id}};
+}
+
+bool outcome_is(const Result<json>& response, std::string_view outcome) {
+  return response && response->value("outcome", json()) == outcome;
+}
+
+bool blocks_start(const EnvironmentRun* run) {
+  return run && (run->running || run->stopping);
+}
+
+// The host's readiness for this environment in this workspace; answers its digest.
+Result<std::string> check_host(NativeControl& native, const std::string& key,
+                               const std::string& workspace) {
+  auto observation = observe_native_status(native, key, std::nullopt);
+  if (!observation) return fail(observation.error());
+  auto bound = observation->find("workspacePath");
+  if (bound == observation->end() || !bound->is_string() || *bound != workspace)
+    return fail(std::string(kOtherWorkspace));
+  if (observation->value("phase", json()) != "ready") return fail(protection_reasons(*observation));
+  auto digest = observation->find("configurationSHA256");
+  if (digest == observation->end() || !digest->is_string()) return fail("未取得当前环境配置摘要");
+  return digest->get<std::string>();
+}
+
+// Records the new run under `key` unless another run of the environment came first.
+bool record_new_run(RunRegistry& runs, fw::AppHandle& app, const std::string& key,
+                    const std::string& run_id) {
+  auto locked = runs.lock();
+  if (blocks_start(locked.find(key))) return false;
+  EnvironmentRun run{
+      .lines = {std::string(kStartLine)},
+      .run_id = run_id,
+      .running = true,
+      .stage = EnvironmentRun::kStarting,
+  };
+  emit_session(app, key, run);
+  locked.insert(key, std::move(run));
+  return true;
+}
+
+// Asks the host to start the run generation, and to clean it up again unless the run is still
+// live once the host has answered (a stop or a lost heartbeat may have come in between).
+Settlement start_and_settle(NativeControl& native, RunRegistry& runs, const std::string& key,
+                            const std::string& run_id, const std::string& digest) {
+  Settlement settlement{.start = native_call(native, {{"configurationSHA256", digest},
+                                                      {"environmentID", key},
+                                                      {"operation", "start"},
+                                                      {"runID", run_id}})};
+  settlement.reported = outcome_is(settlement.start, "started");
+  bool live;
+  {
+    auto locked = runs.lock();
+    live = is_live_generation(locked.find(key), run_id);
+  }
+  if (settlement.reported && live) return settlement;
+  settlement.stop_sent = true;
+  settlement.cleaned = outcome_is(native_call(native, stop_request(key, run_id)), "stopped");
+  return settlement;
+}
+
+// Admits the run or gives it up, as the host's answers say.
+Status finish_run(RunRegistry& runs, fw::AppHandle& app, const std::string& key,
+                  const std::string& run_id, const Settlement& settlement) {
+  auto locked = runs.lock();
+  EnvironmentRun* run = locked.find_generation(key, run_id);
+  if (!run) return fail("启动结果已过期");
+  if (!settlement.stop_sent && run->running && !run->stopping) {
+    run->admitted = true;
+    run->stage = EnvironmentRun::kAdmitted;
+    push_line(*run, std::string(kAdmittedLine));
+    emit_session(app, key, *run);
+    return {};
+  }
+  std::string failure = settlement.start
+                            ? protection_reasons(settlement.start->value("observation", json()))
+                            : settlement.start.error();
+  bool cancelled = settlement.reported && settlement.cleaned;
+  run->admitted = false;
+  run->running = run->stopping = !settlement.cleaned;
+  run->failed = !cancelled;
+  run->ended = cancelled ? std::string(kCancelled) : failure;
+  emit_session(app, key, *run);
+  if (cancelled) return {};
+  return fail(failure);
+}
+
+}  // namespace
+
+Status start_environment(NativeControl& native, const core::Core& core, fw::AppHandle& app,
+                         std::string_view id, std::string_view client,
+                         const std::optional<std::string>& open) {
+  if (!client.empty() || open)
+    return fail("此 Mac 系统入口当前只支持环境浏览器；应用联动与网页转交仍待接入。");
+  auto key = canonical_uuid(id);
+  if (!key) return fail(std::string(kInvalidEnvironment));
+  // Held to the end, so the workspace cannot be locked while the start is under way.
+  auto volume = vault::active_volume();
+  if (!volume) return fail(volume.error());
+  std::string workspace = (volume->root() / "Workspace").native();
+  if (text::lossy_utf8(workspace) != workspace) return fail("当前账号工作区路径无效");
+
+  auto digest = check_host(native, *key, workspace);
+  if (!digest) return fail(digest.error());
+  RunRegistry& runs = *core.runs;
+  {
+    auto locked = runs.lock();
+    if (blocks_start(locked.find(*key))) return fail(std::string(kRunningOrCleaning));
+  }
+  auto reserved = native_call(native, {{"environmentID", *key}, {"operation", "reserve"}});
+  if (!reserved) return fail(reserved.error());
+  auto run_id = parse_reservation(*reserved, *key, workspace);
+  if (!run_id) return fail(run_id.error());
+  if (!record_new_run(runs, app, *key, *run_id)) {
+    // Another start of the environment came first: give back the reservation made here.
+    (void)native_call(native, stop_request(*key, *run_id));
+    return fail(std::string(kRunningOrCleaning));
+  }
+  auto settlement = start_and_settle(native, runs, *key, *run_id, *digest);
+  return finish_run(runs, app, *key, *run_id, settlement);
+}
+
+}  // namespace quorl::control
