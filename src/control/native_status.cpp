@@ -1,15 +1,15 @@
 #include "control/native_status.h"
 
 #include "control/native_call.h"
-#include "control/uuid_text.h"
+#include "support/uuid.h"
 
 namespace quorl::control {
 namespace {
 
 bool same_uuid(const json& value, const std::string& expected) {
   if (!value.is_string()) return false;
-  auto observed = read_uuid(value.get_ref<const std::string&>());
-  auto wanted = read_uuid(expected);
+  auto observed = uuid::parse(value.get_ref<const std::string&>());
+  auto wanted = uuid::parse(expected);
   return observed && wanted && *observed == *wanted;
 }
 

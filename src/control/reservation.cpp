@@ -2,7 +2,7 @@
 
 #include "control/control_messages.h"
 #include "control/protection_reasons.h"
-#include "control/uuid_text.h"
+#include "support/uuid.h"
 
 namespace quorl::control {
 namespace {
@@ -19,7 +19,7 @@ const json& member(const json& object, const char* key) {
 std::optional<uuid::Bytes> uuid_member(const json& object, const char* key) {
   const json& value = member(object, key);
   if (!value.is_string()) return std::nullopt;
-  return read_uuid(value.get_ref<const std::string&>());
+  return uuid::parse(value.get_ref<const std::string&>());
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ Result<std::string> parse_reservation(const json& response, std::string_view env
   const json& bound = member(observation, "workspacePath");
   if (!bound.is_string() || bound.get_ref<const std::string&>() != workspace_path)
     return fail(std::string(kOtherWorkspace));
-  auto environment = read_uuid(environment_key);
+  auto environment = uuid::parse(environment_key);
   if (!environment) return fail(std::string(kInvalidEnvironment));
   auto run_id = uuid_member(observation, "runID");
   if (!run_id || *run_id == uuid::Bytes{}) return fail("系统宿主未返回有效运行预留");

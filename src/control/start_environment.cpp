@@ -7,7 +7,7 @@
 #include "control/reservation.h"
 #include "control/run_registry.h"
 #include "control/session_event.h"
-#include "control/uuid_text.h"
+#include "support/uuid.h"
 #include "support/text.h"
 #include "vault/vault_state.h"
 
@@ -121,7 +121,7 @@ Status start_environment(NativeControl& native, const core::Core& core, fw::AppH
                          const std::optional<std::string>& open) {
   if (!client.empty() || open)
     return fail("此 Mac 系统入口当前只支持环境浏览器；应用联动与网页转交仍待接入。");
-  auto key = canonical_uuid(id);
+  auto key = uuid::canonical(id);
   if (!key) return fail(std::string(kInvalidEnvironment));
   // Held to the end, so the workspace cannot be locked while the start is under way.
   auto volume = vault::active_volume();

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/core_runner.h"
-#include "memory/environment_id.h"
+#include "support/uuid.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
 
@@ -113,7 +113,7 @@ Result<json> memory_connect(fw::AppHandle& app, std::string_view window,
   if (window != kPagesWindow) return fail(text(kInvalidClientOrScope));
   if (!is_known_mode(connection.mode)) return fail(text(kInvalidClientOrScope));
   if (!is_known_client(connection.client_id)) return fail(text(kInvalidClientOrScope));
-  auto environment_id = canonical_uuid(connection.environment_id);
+  auto environment_id = uuid::canonical(connection.environment_id);
   if (!environment_id) return fail(text(kInvalidEnvironmentId));
 
   // The core program runs on this task thread and holds the volume while it runs.

@@ -1,5 +1,7 @@
 #include "support/uuid.h"
 
+#include <cctype>
+
 #include <openssl/rand.h>
 
 #include <cstdlib>
@@ -60,13 +62,28 @@ std::string format(const Bytes& uuid) {
   return out;
 }
 
-std::optional<Bytes> parse(std::string_view text) {
+// The URN prefix of RFC 4122, whose letters may come in either case.
+bool has_urn_prefix(std::string_view text) {
   constexpr std::string_view kUrn = "urn:uuid:";
-  if (text.starts_with(kUrn)) return parse_hyphenated(text.substr(kUrn.size()));
+  if (text.size() < kUrn.size()) return false;
+  for (size_t i = 0; i < kUrn.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kUrn[i]) return false;
+  return true;
+}
+
+std::optional<Bytes> parse(std::string_view text) {
+  constexpr size_t kUrnLength = 9;
+  if (has_urn_prefix(text)) return parse_hyphenated(text.substr(kUrnLength));
   if (text.size() == 38 && text.front() == '{' && text.back() == '}')
     return parse_hyphenated(text.substr(1, 36));
   if (text.size() == 32) return parse_digits(text);
   return parse_hyphenated(text);
+}
+
+std::optional<std::string> canonical(std::string_view text) {
+  auto bytes = parse(text);
+  if (!bytes) return std::nullopt;
+  return format(*bytes);
 }
 
 }  // namespace quorl::uuid

@@ -14,7 +14,7 @@
 #include "control/reservation.h"
 #include "control/session_event.h"
 #include "control/show_environment.h"
-#include "control/uuid_text.h"
+#include "support/uuid.h"
 #include "control_fixture.h"
 
 namespace quorl::control::testing {
@@ -97,11 +97,11 @@ TEST(ControlRules, UuidFormsReadAsTheHyphenatedLowerCaseKey) {
        {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
         "{0f8fad5b-d9cb-469f-a165-70867728950e}", "urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e",
         "URN:UUID:0F8FAD5B-D9CB-469F-A165-70867728950E", "0f8fad5bd9cb469fa16570867728950e"})
-    EXPECT_EQ(canonical_uuid(form), key) << form;
+    EXPECT_EQ(uuid::canonical(form), key) << form;
   for (const char* bad :
        {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bd9cb-469f-a165-70867728950e-",
         "0f8fad5b_d9cb_469f_a165_70867728950e", "g f8fad5b-d9cb-469f-a165-70867728950e"})
-    EXPECT_EQ(canonical_uuid(bad), std::nullopt) << bad;
+    EXPECT_EQ(uuid::canonical(bad), std::nullopt) << bad;
 }
 
 TEST(ControlRules, ShowEnvironmentNeverShows) {

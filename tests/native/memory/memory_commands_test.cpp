@@ -9,7 +9,7 @@
 #include "app/dispatch.h"
 #include "core/core_runner.h"
 #include "core/core_state.h"
-#include "memory/environment_id.h"
+#include "support/uuid.h"
 #include "memory/memory_commands.h"
 #include "memory/memory_messages.h"
 #include "memory_fixture.h"
@@ -291,14 +291,14 @@ TEST(MemoryEnvironmentIdTest, UsualUuidFormsBecomeCanonical) {
        {"1b4e28ba-2fa1-11d2-883f-0016d3cca427", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427",
         "1b4e28ba2fa111d2883f0016d3cca427", "{1b4e28ba-2fa1-11d2-883f-0016D3CCA427}",
         "urn:uuid:1b4e28ba-2fa1-11d2-883f-0016d3cca427"}) {
-    EXPECT_EQ(canonical_uuid(text), canonical) << text;
+    EXPECT_EQ(uuid::canonical(text), canonical) << text;
   }
   for (std::string text :
        {"", "1b4e28ba-2fa1-11d2-883f-0016d3cca42", "1b4e28ba-2fa1-11d2-883f-0016d3cca4277",
         "1b4e28ba-2fa1-11d2-883f_0016d3cca427", "1b4e28ba2-fa1-11d2-883f-0016d3cca427",
         "g b4e28ba-2fa1-11d2-883f-0016d3cca427", "{1b4e28ba-2fa1-11d2-883f-0016d3cca427",
         " 1b4e28ba-2fa1-11d2-883f-0016d3cca427", "urn:uuid:1b4e28ba2fa111d2883f0016d3cca427"}) {
-    EXPECT_EQ(canonical_uuid(text), std::nullopt) << text;
+    EXPECT_EQ(uuid::canonical(text), std::nullopt) << text;
   }
 }
 
