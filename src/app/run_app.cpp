@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "account/account_state.h"
-#include "account/main_window.h"
 #include "app/app_context.h"
 #include "app/command_registry.h"
 #include "app/core_path.h"
@@ -100,7 +99,7 @@ void run_app() {
   fw::Builder builder;
   builder.single_instance(focus_main_window)
       .dialog_plugin()
-      .setup(vault::start_binding_watcher)
+      .setup([](fw::AppHandle& app) { vault::start_binding_watcher(app); })
       .manage(std::make_shared<account::Account>())
       .manage(std::make_shared<memory::Memory>())
       .manage(core)

@@ -1,0 +1,17 @@
+#include "framework/gtk/page_origin.h"
+
+namespace quorl::fw {
+
+std::string app_page_url(std::string_view page) {
+  while (page.starts_with('/')) page.remove_prefix(1);
+  return std::string(kAppOrigin) + "/" + std::string(page);
+}
+
+bool is_own_page(std::string_view uri) {
+  if (!uri.starts_with(kAppOrigin)) return false;
+  uri.remove_prefix(kAppOrigin.size());
+  // The origin must end here: "quorl://localhost.example/" or "quorl://localhost:1/" is another.
+  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
+
+}  // namespace quorl::fw

@@ -1,0 +1,16 @@
+# Turns script files into a header of byte arrays, so the scripts stay ordinary files in the
+# source tree. Called as: cmake -DOUTPUT=<header> -DSOURCES=<a.js;b.js> -P embed_sources.cmake
+set(text "#pragma once\n// Generated from the page-API scripts; edit those instead.\n#include <string_view>\n\nnamespace quorl::fw::page_api::embedded {\n")
+foreach(source IN LISTS SOURCES)
+  get_filename_component(stem ${source} NAME_WE)
+  file(READ ${source} bytes HEX)
+  string(LENGTH "${bytes}" hex_length)
+  math(EXPR length "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," array "${bytes}")
+  string(APPEND text "inline constexpr unsigned char k_${stem}_js[] = {${array}};\n")
+  string(APPEND text "inline std::string_view ${stem}_js() {\n  return {reinterpret_cast<const char*>(k_${stem}_js), ${length}};\n}\n")
+endforeach()
+string(APPEND text "}  // namespace quorl::fw::page_api::embedded\n")
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

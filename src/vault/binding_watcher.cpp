@@ -1,0 +1,70 @@
+#include "vault/binding_watcher.h"
+
+#include "account/account_service.h"
+#include "account/account_state.h"
+#include "vault/close_workspace.h"
+#include "vault/vault_state.h"
+
+namespace quorl::vault {
+namespace {
+
+constexpr std::string_view kSignInExpired = "登录已失效，请重新登录";
+
+enum class Next { Continue, Restarted };
+
+Result<bool> check(const VaultSnapshot& snapshot, const account::ServiceOptions& service) {
+  auto client = account::account_http_client(service);
+  if (!client) return fail(client.error());
+  auto base_url = account::account_base_url(service);
+  if (!base_url) return fail(base_url.error());
+  return account::check_binding(*client, *base_url, snapshot.token, snapshot.binding_id);
+}
+
+// Whether the check's outcome calls for locking the workspace.
+bool must_lock(const Result<bool>& outcome, const VaultSnapshot& snapshot) {
+  if (outcome) return !*outcome;
+  if (outcome.error() == kSignInExpired) return true;
+  return monotonic_now() >= snapshot.grace_deadline;
+}
+
+Next lock_workspace(fw::AppHandle& app) {
+  auto operation = app.state<account::Account>()->operation_lock.lock();
+  // Nothing open any more (a poisoned lock counts as open: the close decides).
+  if (require_no_workspace()) return Next::Continue;
+  if (auto window = account::main_window(app)) (void)window->hide();
+  if (!close_workspace(app)) return Next::Continue;
+  app.request_restart();
+  return Next::Restarted;
+}
+
+Next cycle(fw::AppHandle& app, const WatcherOptions& options) {
+  auto snapshot = snapshot_vault();
+  if (!snapshot) return Next::Continue;
+  if (!snapshot->closing) {
+    auto outcome = check(*snapshot, options.service);
+    if (!must_lock(outcome, *snapshot)) {
+      if (outcome) refresh_grace_deadline(snapshot->binding_id);
+      return Next::Continue;
+    }
+  }
+  return lock_workspace(app);
+}
+
+void schedule(fw::AppHandle& app, WatcherOptions options) {
+  auto period = options.period;
+  app.runtime().after(period, [&app, options = std::move(options)]() mutable {
+    if (cycle(app, options) == Next::Continue) schedule(app, std::move(options));
+  });
+}
+
+}  // namespace
+
+void start_binding_watcher(fw::AppHandle& app) {
+  start_binding_watcher(app, WatcherOptions{});
+}
+
+void start_binding_watcher(fw::AppHandle& app, WatcherOptions options) {
+  schedule(app, std::move(options));
+}
+
+}  // namespace quorl::vault

@@ -1,0 +1,17 @@
+#include "vault/leave_command.h"
+
+#include "vault/vault_leave.h"
+
+namespace quorl::vault {
+
+void register_leave_command(app::CommandTable& table) {
+  table.add({"vault_leave", app::Run::Async, [](app::Args& args) -> fw::Reply {
+               auto& app = args.app();
+               auto account = args.state<account::Account>();
+               auto unbind = args.flag("unbind");
+               if (!args.ok()) return fail(args.error());
+               return app::reply(vault_leave(app, *account, unbind ? Unbind::Yes : Unbind::No));
+             }});
+}
+
+}  // namespace quorl::vault

@@ -1,0 +1,197 @@
+#include "webdriver.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "http.h"
+
+namespace quorl::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
+
+std::vector<std::string> environment_for(const std::map<std::string, std::string>& extra) {
+  return process::environment_with(extra);
+}
+
+Status wait_for_driver(int port, process::Child& driver) {
+  const auto deadline = Clock::now() + 30s;
+  const auto url = "http://127.0.0.1:" + std::to_string(port) + "/status";
+  while (Clock::now() < deadline) {
+    if (auto ended = driver.try_wait(); ended && *ended) return fail("WebKitWebDriver ended early");
+    auto reply = http_request("GET", url, "");
+    if (reply && reply->status == 200) return {};
+    std::this_thread::sleep_for(50ms);
+  }
+  return fail("WebKitWebDriver did not answer on port " + std::to_string(port));
+}
+
+}  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Result<std::unique_ptr<WebDriver>> WebDriver::start(const ClientLaunch& launch) {
+  // A port handed out by the system can be taken by someone else before the driver binds it:
+  // a few attempts with fresh ports cover that.
+  std::string failure;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto port = free_loopback_port();
+    if (!port) return std::unexpected(port.error());
+    auto driver = process::spawn({.program = kDriver,
+                                  .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
+                                  .env = environment_for(launch.env),
+                                  .output_file = launch.driver_log});
+    if (!driver) return std::unexpected(driver.error());
+    std::unique_ptr<WebDriver> session(new WebDriver(std::move(*driver), *port));
+    if (auto ready = wait_for_driver(*port, session->driver_); !ready) {
+      failure = ready.error();
+      continue;
+    }
+    // The driver passes the arguments as given: the client learns it is driven from this flag.
+    std::vector<std::string> args{"--automation"};
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
+    json options{{"binary", launch.binary.string()}, {"args", args}};
+    auto created = session->command(
+        "POST", "/session",
+        {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
+    if (!created) return fail("new session: " + created.error());
+    session->session_ = created->value("sessionId", std::string());
+    if (session->session_.empty()) return fail("new session: no session id in " + created->dump());
+    return session;
+  }
+  return fail(failure + "\n" + read_file(launch.driver_log));
+}
+
+WebDriver::~WebDriver() {
+  (void)end_session();
+  stop_driver();
+}
+
+void WebDriver::stop_driver() {
+  if (driver_.pid() <= 0) return;
+  kill(driver_.pid(), SIGTERM);
+  (void)driver_.wait();
+}
+
+Result<json> WebDriver::command(std::string_view method, std::string_view path, const json& body) {
+  auto url = "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  auto reply = http_request(method, url, body.is_null() ? std::string() : body.dump());
+  if (!reply) return std::unexpected(reply.error());
+  auto parsed = json::parse(reply->body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("value"))
+    return fail("unreadable driver reply " + std::to_string(reply->status) + ": " + reply->body);
+  auto value = parsed["value"];
+  if (reply->status != 200)
+    return fail(value.is_object() ? value.value("error", std::string()) + ": " +
+                                        value.value("message", std::string())
+                                  : reply->body);
+  return value;
+}
+
+Result<json> WebDriver::execute(std::string_view script, json args) {
+  return command("POST", "/session/" + session_ + "/execute/sync",
+                 {{"script", std::string(script)}, {"args", std::move(args)}});
+}
+
+Result<json> WebDriver::execute_async(std::string_view script, json args) {
+  return command("POST", "/session/" + session_ + "/execute/async",
+                 {{"script", std::string(script)}, {"args", std::move(args)}});
+}
+
+Result<std::string> WebDriver::current_url() {
+  auto url = command("GET", "/session/" + session_ + "/url");
+  if (!url) return std::unexpected(url.error());
+  if (!url->is_string()) return fail("url is not text: " + url->dump());
+  return url->get<std::string>();
+}
+
+Status WebDriver::wait_until(std::string_view script, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  json last;
+  while (Clock::now() < deadline) {
+    auto answer = execute(script);
+    if (answer && *answer == json(true)) return {};
+    last = answer ? *answer : json(answer.error());
+    std::this_thread::sleep_for(50ms);
+  }
+  return fail("still not true: " + std::string(script) + " (last answer " + last.dump() + ")");
+}
+
+Status WebDriver::end_session() {
+  if (session_.empty()) return {};
+  auto ended = command("DELETE", "/session/" + session_);
+  session_.clear();
+  if (!ended) return std::unexpected(ended.error());
+  return {};
+}
+
+ClientSandbox::ClientSandbox() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorl-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data())) root_ = pattern;
+}
+
+ClientSandbox::~ClientSandbox() {
+  std::error_code ignored;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+}
+
+std::map<std::string, std::string> ClientSandbox::env() const {
+  return {{"XDG_DATA_HOME", (root_ / "data").string()},
+          {"XDG_CACHE_HOME", (root_ / "cache").string()},
+          {"XDG_CONFIG_HOME", (root_ / "config").string()},
+          {"XDG_STATE_HOME", (root_ / "state").string()},
+          {"QUORL_TEST_EVENT_LOG", event_log().string()},
+          {"GTK_A11Y", "none"}};
+}
+
+std::vector<json> ClientSandbox::events() const {
+  std::vector<json> events;
+  std::istringstream lines(read_file(event_log()));
+  for (std::string line; std::getline(lines, line);)
+    if (auto event = json::parse(line, nullptr, false); !event.is_discarded())
+      events.push_back(std::move(event));
+  return events;
+}
+
+Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
+                       std::chrono::milliseconds limit) {
+  auto child = process::spawn({.program = binary,
+                               .args = args,
+                               .env = environment_for(env),
+                               .stdout_stream = process::Stream::Null,
+                               .stderr_stream = process::Stream::Null});
+  if (!child) return std::unexpected(child.error());
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    auto ended = child->try_wait();
+    if (!ended) return std::unexpected(ended.error());
+    if (*ended) {
+      int status = **ended;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return fail("ended by signal " + std::to_string(WTERMSIG(status)));
+    }
+    if (Clock::now() >= deadline) {
+      kill(child->pid(), SIGKILL);
+      (void)child->wait();
+      return fail(binary.filename().string() + " did not end in time");
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+}  // namespace quorl::e2e

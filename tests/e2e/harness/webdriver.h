@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+#include "support/result.h"
+
+namespace quorl::e2e {
+
+using json = nlohmann::json;
+
+// How the client under test is started by the driver.
+struct ClientLaunch {
+  std::filesystem::path binary;
+  std::vector<std::string> args;           // after the program name and "--automation"
+  std::map<std::string, std::string> env;  // added to this process's environment
+  std::filesystem::path driver_log;        // the driver's (and the client's) output
+};
+
+// A WebKitWebDriver on a loopback port with one session driving the client's main web view.
+class WebDriver {
+ public:
+  [[nodiscard]] static Result<std::unique_ptr<WebDriver>> start(const ClientLaunch& launch);
+  ~WebDriver();
+  WebDriver(const WebDriver&) = delete;
+  WebDriver& operator=(const WebDriver&) = delete;
+
+  // Runs a function body in the page; `args` are its arguments.
+  [[nodiscard]] Result<json> execute(std::string_view script, json args = json::array());
+  // As execute, with the callback as the last argument.
+  [[nodiscard]] Result<json> execute_async(std::string_view script, json args = json::array());
+  [[nodiscard]] Result<std::string> current_url();
+  // Waits until `script` answers true; fails with its last answer when `limit` passes.
+  [[nodiscard]] Status wait_until(std::string_view script,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Ends the session: the driver closes the client's browsing context.
+  [[nodiscard]] Status end_session();
+
+ private:
+  WebDriver(process::Child driver, int port) : driver_(std::move(driver)), port_(port) {}
+  [[nodiscard]] Result<json> command(std::string_view method, std::string_view path,
+                                     const json& body = nullptr);
+  void stop_driver();
+
+  process::Child driver_;
+  int port_;
+  std::string session_;
+};
+
+// The environment of one test run: private folders for the client's data, its event log.
+class ClientSandbox {
+ public:
+  ClientSandbox();
+  ~ClientSandbox();
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path event_log() const { return root_ / "events.log"; }
+  std::filesystem::path driver_log() const { return root_ / "driver.log"; }
+  std::map<std::string, std::string> env() const;
+  // The client's event log, one JSON object per line.
+  std::vector<json> events() const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Starts `binary` directly (not through the driver) and waits at most `limit` for it to end,
+// killing it if it does not. Answers its exit status.
+[[nodiscard]] Result<int> run_to_end(const std::filesystem::path& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env,
+                                     std::chrono::milliseconds limit);
+
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace quorl::e2e

@@ -1,0 +1,64 @@
+#include "framework/headless/headless_app.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quorl::fw {
+namespace {
+
+using namespace std::chrono_literals;
+
+HeadlessApp::Options options() {
+  return {.app_data_dir = "/data", .home_dir = "/home", .windows = {"main", "other"}};
+}
+
+TEST(HeadlessAppTest, UnknownCommandsAreRefusedTheWayTheFrameworkRefusesThem) {
+  HeadlessApp app(options());
+  EXPECT_EQ(app.invoke("main", "state", {}).get(), fail("Command state not found"));
+  app.set_handler([](Request&&) { return false; });
+  EXPECT_EQ(app.invoke("main", "nope", {}).get(), fail("Command nope not found"));
+}
+
+TEST(HeadlessAppTest, HandlerSeesTheCallAndMayAnswerFromAnotherThread) {
+  HeadlessApp app(options());
+  app.set_handler([](Request&& request) {
+    request.app->runtime().spawn([request = std::move(request)] {
+      request.respond(json{{"window", request.window_label}, {"args", request.args}});
+    });
+    return true;
+  });
+  auto reply = app.invoke("other", "echo", {{"k", 1}}).get();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, json({{"window", "other"}, {"args", {{"k", 1}}}}));
+}
+
+TEST(HeadlessAppTest, RecordsEventsWindowOperationsAndEndings) {
+  HeadlessApp app(options());
+  app.emit("session", {{"id", "e"}});
+  std::thread([&] { app.emit_to("main", "memory-lock", true); }).join();
+  ASSERT_TRUE(app.wait_for_events(2, 5s));
+  auto events = app.events();
+  EXPECT_EQ(events[0].window, "");
+  EXPECT_EQ(events[0].name, "session");
+  EXPECT_EQ(events[1].window, "main");
+  EXPECT_EQ(events[1].payload, json(true));
+
+  ASSERT_NE(app.get_window("main"), nullptr);
+  EXPECT_EQ(app.get_window("missing"), nullptr);
+  auto main = app.get_window("main");
+  EXPECT_TRUE(main->show());
+  EXPECT_TRUE(main->unminimize());
+  EXPECT_TRUE(main->set_focus());
+  EXPECT_EQ(app.window_operations(),
+            (std::vector<std::string>{"main:show", "main:unminimize", "main:focus"}));
+
+  EXPECT_FALSE(app.restart_requested());
+  app.request_restart();
+  EXPECT_TRUE(app.wait_for_restart(5s));
+  app.request_exit(3);
+  EXPECT_EQ(app.exit_code(), 3);
+}
+
+}  // namespace
+}  // namespace quorl::fw

@@ -1,0 +1,35 @@
+#include "framework/gtk/page_origin.h"
+
+#include <gtest/gtest.h>
+
+namespace quorl::fw {
+namespace {
+
+TEST(PageOriginTest, OnlyTheApplicationsOwnOriginCounts) {
+  struct Case {
+    std::string_view uri;
+    bool own;
+  };
+  constexpr Case kCases[] = {
+      {"quorl://localhost/vault.html", true},
+      {"quorl://localhost/memory/index.html#/projects", true},
+      {"quorl://localhost", true},
+      {"quorl://localhost?x=1", true},
+      {"quorl://localhost.example/vault.html", false},
+      {"quorl://localhost:8080/vault.html", false},
+      {"quorl://localhostx/", false},
+      {"https://localhost/vault.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(is_own_page(c.uri), c.own) << c.uri;
+}
+
+TEST(PageOriginTest, WindowAddressesBecomePagesOfThatOrigin) {
+  EXPECT_EQ(app_page_url("vault.html"), "quorl://localhost/vault.html");
+  EXPECT_EQ(app_page_url("/memory/index.html"), "quorl://localhost/memory/index.html");
+  EXPECT_EQ(app_page_url(""), "quorl://localhost/");
+}
+
+}  // namespace
+}  // namespace quorl::fw

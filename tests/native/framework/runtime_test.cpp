@@ -1,0 +1,102 @@
+#include "framework/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <thread>
+
+namespace quorl::fw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous bound that only keeps a broken runtime from hanging the suite.
+constexpr auto kGuard = 20s;
+
+TEST(RuntimeTest, BlockedTasksDoNotHoldBackOthers) {
+  Runtime runtime;
+  constexpr int kTasks = 16;
+  // Every task waits for all the others: they can only finish if each has its own thread.
+  std::latch all_started(kTasks);
+  std::atomic<int> finished = 0;
+  std::promise<void> done;
+  for (int i = 0; i < kTasks; ++i)
+    runtime.spawn([&] {
+      all_started.arrive_and_wait();
+      if (++finished == kTasks) done.set_value();
+    });
+  ASSERT_EQ(done.get_future().wait_for(kGuard), std::future_status::ready);
+}
+
+TEST(RuntimeTest, TaskQueuedNextToABlockerStartsWhenOneThreadIsIdle) {
+  for (int round = 0; round < 20; ++round) {
+    Runtime runtime;
+    // One thread, idle: a task that finished and went back to waiting for work.
+    std::promise<void> warmed;
+    runtime.spawn([&] { warmed.set_value(); });
+    warmed.get_future().wait();
+    std::this_thread::sleep_for(5ms);
+
+    // A blocker and a second task queued back to back: the idle thread can take only one.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<void> second_ran;
+    runtime.spawn([released] { released.wait(); });
+    runtime.spawn([&] { second_ran.set_value(); });
+    auto status = second_ran.get_future().wait_for(kGuard);
+    release.set_value();
+    ASSERT_EQ(status, std::future_status::ready) << "round " << round;
+  }
+}
+
+TEST(RuntimeTest, RunBlockingAnswersTheJobsValueFromAnotherThread) {
+  Runtime runtime;
+  auto caller = std::this_thread::get_id();
+  auto [value, worker] =
+      runtime.run_blocking([] { return std::pair(42, std::this_thread::get_id()); });
+  EXPECT_EQ(value, 42);
+  EXPECT_NE(worker, caller);
+}
+
+TEST(RuntimeTest, ATimerDueLaterDoesNotHoldBackOneDueSooner) {
+  Runtime runtime;
+  std::atomic<bool> late_ran = false;
+  std::promise<std::thread::id> soon;
+  runtime.after(1h, [&] { late_ran = true; });
+  runtime.after(10ms, [&] { soon.set_value(std::this_thread::get_id()); });
+  auto ran = soon.get_future();
+  ASSERT_EQ(ran.wait_for(kGuard), std::future_status::ready);
+  EXPECT_NE(ran.get(), std::this_thread::get_id());
+  EXPECT_FALSE(late_ran);
+}
+
+TEST(RuntimeTest, ShutdownDropsPendingTimersAndRefusesNewWork) {
+  std::atomic<int> ran = 0;
+  {
+    Runtime runtime;
+    runtime.after(1h, [&] { ++ran; });
+    runtime.shutdown();  // must not wait for the hour
+    runtime.spawn([&] { ++ran; });
+    runtime.after(0s, [&] { ++ran; });
+  }
+  EXPECT_EQ(ran, 0);
+}
+
+TEST(RuntimeTest, ShutdownWaitsForRunningTasks) {
+  std::atomic<bool> finished = false;
+  std::promise<void> started;
+  Runtime runtime;
+  runtime.spawn([&] {
+    started.set_value();
+    std::this_thread::sleep_for(50ms);
+    finished = true;
+  });
+  started.get_future().wait();
+  runtime.shutdown();
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace quorl::fw
