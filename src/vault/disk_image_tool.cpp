@@ -1,0 +1,61 @@
+#include "vault/disk_image_tool.h"
+
+#include "support/process.h"
+#include "vault/build_paths.h"
+#include "vault/vault_state.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+
+std::vector<std::string> create_command_words() {
+  return {"create", "-quiet", "-size",        "64g",         "-fs",     "APFS",      "-volname",
+          "Quorl",  "-type",  "SPARSEBUNDLE", "-encryption", "AES-256", "-stdinpass"};
+}
+
+std::vector<std::string> attach_command_words(const std::filesystem::path& mount_folder) {
+  return {"attach", "-quiet",      "-nobrowse",           "-noautoopen", "-owners",
+          "on",     "-mountpoint", mount_folder.string(), "-stdinpass"};
+}
+
+Status run_hdiutil_with_password(const std::vector<std::string>& words,
+                                 const std::filesystem::path& path, std::string_view password) {
+  auto args = words;
+  args.push_back(path.string());
+  auto child = process::spawn({.program = std::string(kDiskImageTool),
+                               .args = std::move(args),
+                               .stdin_stream = process::Stream::Pipe,
+                               .stdout_stream = process::Stream::Null,
+                               .stderr_stream = process::Stream::Null});
+  if (!child) return fail(std::string(kCannotRunTool));
+  // The NUL ends the password for the tool; it follows only a password that arrived whole.
+  auto wrote_password = process::write_all(child->stdin_fd().get(), password);
+  auto wrote_end =
+      wrote_password ? process::write_all(child->stdin_fd().get(), {"\0", 1}) : wrote_password;
+  child->stdin_fd().reset();
+  auto status = child->wait();
+  if (!status || !process::exited_successfully(*status) || !wrote_password || !wrote_end)
+    return fail(std::string(kCannotOpenImage));
+  return {};
+}
+
+Result<std::string> read_status_report() {
+  auto child = process::spawn({.program = std::string(kDiskImageTool), .args = {"info", "-plist"}});
+  if (!child) return fail(std::string(kNoWorkspace));
+  auto output = process::communicate(*child, std::nullopt);
+  if (!output) return fail(std::string(kNoWorkspace));
+  if (!process::exited_successfully(output->wait_status)) return fail(std::string(kStatusFailed));
+  return std::move(output->stdout_text);
+}
+
+Status detach_volume(const std::filesystem::path& mount_folder) {
+  auto child = process::spawn({.program = std::string(kDiskImageTool),
+                               .args = {"detach", "-quiet", mount_folder.string()},
+                               .stdout_stream = process::Stream::Null,
+                               .stderr_stream = process::Stream::Null});
+  if (!child) return fail(std::string(kVolumeInUse));
+  auto status = child->wait();
+  if (!status || !process::exited_successfully(*status)) return fail(std::string(kVolumeInUse));
+  return {};
+}
+
+}  // namespace quorl::vault

@@ -1,0 +1,34 @@
+#include "vault/lock_protection.h"
+
+#include <string>
+
+#include "support/process.h"
+#include "vault/build_paths.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+
+Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_folder,
+                                          std::int64_t device) {
+  auto child = process::spawn({
+      .program = "/bin/sh",
+      .args = {"-c", std::string(kLockProtectionScript), "quorl-volume", mount_folder.string(),
+               std::to_string(device)},
+      .stdin_stream = process::Stream::Pipe,
+      .stdout_stream = process::Stream::Null,
+      .stderr_stream = process::Stream::Null,
+  });
+  if (!child) return fail(std::string(kCannotProtect));
+  return LockProcess{.child = std::move(*child)};
+}
+
+void end_lock_protection(LockProcess& lock_process) {
+  auto& input = lock_process.child.stdin_fd();
+  if (input) {
+    (void)process::write_all(input.get(), "closed\n");
+    input.reset();
+  }
+  if (lock_process.child.pid() > 0) (void)lock_process.child.wait();
+}
+
+}  // namespace quorl::vault

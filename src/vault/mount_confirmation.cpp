@@ -1,0 +1,47 @@
+#include "vault/mount_confirmation.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "vault/image_status.h"
+#include "vault/mount_point.h"
+#include "vault/private_dir.h"
+#include "vault/vault_state.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+namespace {
+
+// Workspace is the core program's; Memory, Projects and Clients the memory service's.
+constexpr const char* kVolumeFolders[] = {"Workspace", "Memory", "Projects", "Clients", "Backups"};
+
+int chmod_retrying(const std::filesystem::path& path, mode_t mode) {
+  int result;
+  do {
+    result = ::chmod(path.c_str(), mode);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+Result<std::int64_t> confirm_mount(const std::filesystem::path& folder,
+                                   const std::filesystem::path& image) {
+  auto mounted = is_mount_point(folder);
+  if (!mounted) return fail(mounted.error());
+  if (*mounted == Mounted::No) return fail(std::string(kMountNotConfirmed));
+
+  auto attached = image_attached_at(image, folder);
+  if (!attached) return fail(attached.error());
+  if (*attached == Attached::No) return fail(std::string(kMountNotConfirmed));
+
+  if (chmod_retrying(folder, 0700) != 0) return fail(std::string(kNoWorkspace));
+  for (const char* name : kVolumeFolders) QUORL_TRY(ensure_private_dir(folder / name));
+
+  auto device = device_of(folder);
+  if (!device) return fail(std::string(kNoWorkspace));
+  return *device;
+}
+
+}  // namespace quorl::vault

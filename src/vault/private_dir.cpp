@@ -1,0 +1,22 @@
+#include "vault/private_dir.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "vault/vault_state.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+
+Status ensure_private_dir(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return fail(std::string(kCannotCreateFolder));
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) return fail(std::string(kNoWorkspace));
+  if (!S_ISDIR(status.st_mode) || (status.st_mode & 077) != 0)
+    return fail(std::string(kFolderPermissions));
+  return {};
+}
+
+}  // namespace quorl::vault

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/command_table.h"
+
+namespace quorl::vault {
+
+// The workspace commands of the vault page: `vault_challenge` and `vault_open`.
+void register_vault_commands(app::CommandTable& table);
+
+}  // namespace quorl::vault

@@ -1,0 +1,113 @@
+#include "vault/vault_open.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "account/account_messages.h"
+#include "memory/app_lock_state.h"
+#include "memory/memory_state.h"
+#include "vault/attach_workspace.h"
+#include "vault/disk_image_tool.h"
+#include "vault/lock_protection.h"
+#include "vault/vault_state.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+namespace {
+
+// The token every request of the command uses: nobody signed in is a failure here.
+Result<std::string> signed_in_token(account::Account& account) {
+  auto token = account::read_token(account);
+  if (!token) return fail(token.error());
+  if (!*token) return fail(std::string(account::kNotSignedIn));
+  return std::move(**token);
+}
+
+// The attach runs on a blocking thread; an abnormal end there becomes a plain failure.
+Result<AttachedVolume> attach_on_blocking_thread(fw::AppHandle& app, std::string_view password,
+                                                 std::string_view sub,
+                                                 const account::ServiceOptions& service) {
+  return app.runtime().run_blocking([&]() -> Result<AttachedVolume> {
+    try {
+      return attach_workspace(app, password, sub, service);
+    } catch (const std::exception& error) {
+      return fail(std::string("打开工作区时出现意外错误：") + error.what());
+    }
+  });
+}
+
+Result<LockProcess> protect_or_detach(const AttachedVolume& volume) {
+  auto lock_process = start_lock_protection(volume.mount_folder, volume.device);
+  if (lock_process) return lock_process;
+  QUORL_TRY(detach_volume(volume.mount_folder));
+  return fail(std::string(kCannotProtect));
+}
+
+}  // namespace
+
+void notify_memory_service(fw::AppHandle& app) {
+  if (auto memory = app.state<memory::Memory>()) memory::send_app_lock_state(app, memory);
+}
+
+void start_app_lock_notifier(fw::AppHandle& app) {
+  try {
+    // The application handle lives as long as the process, so the thread may keep it.
+    std::thread([&app] { notify_memory_service(app); }).detach();
+  } catch (const std::system_error&) {
+    // No thread for the notice: the workspace is open all the same, and the memory service
+    // starts with the pages' first request instead.
+  }
+}
+
+Result<json> vault_challenge(account::Account& account, const account::ServiceOptions& service) {
+  auto held = account.operation_lock.lock();
+  QUORL_TRY(require_no_workspace());
+  auto client = account::account_http_client(service);
+  if (!client) return fail(client.error());
+  auto base_url = account::account_base_url(service);
+  if (!base_url) return fail(base_url.error());
+  auto token = signed_in_token(account);
+  if (!token) return fail(token.error());
+  return account::request_binding_challenge(*client, *base_url, *token);
+}
+
+Status vault_open(fw::AppHandle& app, account::Account& account, const json& proof,
+                  account::Enroll enroll, std::string_view password, const OpenOptions& options) {
+  auto held = account.operation_lock.lock();
+  QUORL_TRY(require_no_workspace());
+  auto token = signed_in_token(account);
+  if (!token) return fail(token.error());
+  auto client = account::account_http_client(options.service);
+  if (!client) return fail(client.error());
+  auto base_url = account::account_base_url(options.service);
+  if (!base_url) return fail(base_url.error());
+
+  auto profile = account::fetch_profile(*client, *base_url, *token);
+  if (!profile) return fail(profile.error());
+  base_url = account::account_base_url(options.service);
+  if (!base_url) return fail(base_url.error());
+  auto binding_id = account::open_workspace_request(*client, *base_url, *token, proof, enroll);
+  if (!binding_id) return fail(binding_id.error());
+
+  auto volume = attach_on_blocking_thread(app, password, profile->sub, options.service);
+  if (!volume) return fail(volume.error());
+  auto lock_process = protect_or_detach(*volume);
+  if (!lock_process) return fail(lock_process.error());
+
+  // Should the fill fail, the record is dropped with it: the lock-protection process then
+  // sees its input end and detaches the volume by itself.
+  QUORL_TRY(fill_vault({.root = volume->mount_folder,
+                        .token = std::move(*token),
+                        .lock_process = std::move(*lock_process),
+                        .grace_deadline = plus_seconds(monotonic_now(), kGraceSeconds),
+                        .device = volume->device,
+                        .binding_id = *binding_id,
+                        .closing = false}));
+  if (options.notify_app_lock) options.notify_app_lock(app);
+  return {};
+}
+
+}  // namespace quorl::vault

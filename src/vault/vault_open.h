@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "account/account_service.h"
+#include "account/account_state.h"
+#include "account/http_client.h"
+#include "framework/app.h"
+#include "support/result.h"
+
+namespace quorl::vault {
+
+using json = nlohmann::json;
+
+// Tells the memory service that the workspace has just been unlocked. The product starts a
+// thread of its own for it and does not wait; tests put a recorder in its place.
+using AppLockNotifier = std::function<void(fw::AppHandle&)>;
+// Sends the memory service one "appLockState" request, which starts the service inside the
+// newly unlocked volume, and waits for its answer (dropped).
+void notify_memory_service(fw::AppHandle& app);
+// Runs notify_memory_service on a new thread of its own that nobody waits for.
+void start_app_lock_notifier(fw::AppHandle& app);
+
+struct OpenOptions {
+  account::ServiceOptions service;
+  AppLockNotifier notify_app_lock = start_app_lock_notifier;
+};
+
+// Asks the account service for a binding challenge, which the page signs with its device key;
+// answers the service's `data` unchanged.
+[[nodiscard]] Result<json> vault_challenge(account::Account& account,
+                                           const account::ServiceOptions& service = {});
+
+// Presents the signed proof to the account service (binding this device first when `enroll`),
+// attaches the account's encrypted image with `password`, protects it against the client's
+// end and fills the workspace state.
+[[nodiscard]] Status vault_open(fw::AppHandle& app, account::Account& account, const json& proof,
+                                account::Enroll enroll, std::string_view password,
+                                const OpenOptions& options = {});
+
+}  // namespace quorl::vault

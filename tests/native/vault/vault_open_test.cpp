@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "account/account_messages.h"
+#include "account/account_service.h"
+#include "account/account_state.h"
+#include "app/dispatch.h"
+#include "device_key.h"
+#include "memory/memory_state.h"
+#include "memory/memory_stop.h"
+#include "standin_service.h"
+#include "support/uuid.h"
+#include "support/workspace_fixture.h"
+#include "vault/disk_image_tool.h"
+#include "vault/lock_protection.h"
+#include "vault/vault_commands.h"
+#include "vault/vault_open.h"
+#include "vault/vault_state.h"
+#include "vault/workspace_messages.h"
+
+namespace quorl::vault {
+namespace {
+
+using account::Enroll;
+using vault_test::kPassword;
+using vault_test::runs_of;
+using vault_test::tool_runs;
+
+class VaultOpenTest : public vault_test::WorkspaceTest {
+ protected:
+  ~VaultOpenTest() override { close_what_was_opened(); }
+
+  void sign_in() { ASSERT_TRUE(account::store_token(account_, service_.sign_in_token())); }
+
+  OpenOptions options() {
+    return {.service = service_.options(),
+            .notify_app_lock = [this](fw::AppHandle&) { ++notices_; }};
+  }
+
+  // A proof of this device for a fresh challenge, as the vault page makes it.
+  json proof() {
+    auto challenge = vault_challenge(account_, service_.options());
+    EXPECT_TRUE(challenge) << challenge.error();
+    return device_.proof(challenge.value_or(json::object()).value("message", ""));
+  }
+
+  Status open(Enroll enroll, std::string_view password = kPassword) {
+    return vault_open(app_, account_, proof(), enroll, password, options());
+  }
+
+  size_t requests() const { return service_.requests().size(); }
+
+  // What the workspace close does, so that the state of this process is empty again.
+  static void close_what_was_opened() {
+    auto guard = try_write_vault();
+    if (!guard || !guard->value()) return;
+    (void)detach_volume(guard->value()->root);
+    end_lock_protection(guard->value()->lock_process);
+    guard->value().reset();
+  }
+
+  account::testing::StandinService service_;
+  account::testing::DeviceKey device_;
+  account::Account account_;
+  int notices_ = 0;
+};
+
+TEST_F(VaultOpenTest, FirstOpenBindsCreatesAttachesAndUnlocks) {
+  sign_in();
+  EXPECT_EQ(open(Enroll::No), fail(std::string(account::kDeviceNotBound)));
+  EXPECT_TRUE(tool_runs().empty()) << "nothing happens on disk before the service agrees";
+
+  ASSERT_TRUE(open(Enroll::Yes));
+  EXPECT_EQ(runs_of("create"), 1u);
+  EXPECT_EQ(runs_of("attach"), 1u);
+  EXPECT_EQ(notices_, 1);
+
+  auto volume = active_volume();
+  ASSERT_TRUE(volume) << volume.error();
+  // The image is named after this service and the signed-in account.
+  auto client = account::account_http_client(service_.options());
+  ASSERT_TRUE(client);
+  auto profile = account::fetch_profile(*client, service_.origin(), volume->record().token);
+  ASSERT_TRUE(profile) << profile.error();
+  EXPECT_EQ(volume->root(), paths().mount_folder(image_name(service_.origin(), profile->sub)));
+  EXPECT_EQ(volume->record().device, device_of(volume->root()));
+  EXPECT_EQ(volume->record().token, **account::read_token(account_));
+  EXPECT_NE(volume->record().binding_id, uuid::Bytes{});
+  EXPECT_TRUE(vault_test::is_mounted_at(volume->root()));
+}
+
+TEST_F(VaultOpenTest, RefusedBeforeAnyRequestWhenSignedOutOrAlreadyOpen) {
+  EXPECT_EQ(vault_challenge(account_, service_.options()),
+            fail(std::string(account::kNotSignedIn)));
+  EXPECT_EQ(vault_open(app_, account_, json::object(), Enroll::Yes, kPassword, options()),
+            fail(std::string(account::kNotSignedIn)));
+  EXPECT_EQ(requests(), 0u);
+
+  sign_in();
+  ASSERT_TRUE(open(Enroll::Yes));
+  auto before = requests();
+  EXPECT_EQ(vault_challenge(account_, service_.options()), fail(std::string(kWorkspaceOpen)));
+  EXPECT_EQ(vault_open(app_, account_, json::object(), Enroll::Yes, kPassword, options()),
+            fail(std::string(kWorkspaceOpen)));
+  EXPECT_EQ(requests(), before);
+}
+
+TEST_F(VaultOpenTest, PasswordRuleAppliesOnlyAfterTheServiceBoundTheDevice) {
+  sign_in();
+  EXPECT_EQ(open(Enroll::Yes, "7 bytes"), fail(std::string(kPasswordRule)));
+  EXPECT_FALSE(active_volume());
+  EXPECT_TRUE(tool_runs().empty());
+  EXPECT_TRUE(open(Enroll::No)) << "the binding made before the refusal stays";
+}
+
+TEST_F(VaultOpenTest, WrongPasswordLeavesTheWorkspaceLockedAndTheDeviceBound) {
+  sign_in();
+  ASSERT_TRUE(open(Enroll::Yes));
+  close_what_was_opened();
+  EXPECT_EQ(open(Enroll::No, "a wrong password"), fail(std::string(kCannotOpenImage)));
+  EXPECT_EQ(require_no_workspace(), Status{});
+  EXPECT_EQ(notices_, 1);
+  EXPECT_TRUE(open(Enroll::No));
+}
+
+TEST_F(VaultOpenTest, ChallengeDataIsAnsweredUnchanged) {
+  sign_in();
+  service_.set_control({{"rules",
+                         {{{"path", "/api/v1/client-session/quorl/workspace/challenge"},
+                           {"body", R"({"code":0,"data":["any",{"value":1.5}]})"}}}}});
+  auto challenge = vault_challenge(account_, service_.options());
+  ASSERT_TRUE(challenge) << challenge.error();
+  EXPECT_EQ(*challenge, json::parse(R"(["any",{"value":1.5}])"));
+}
+
+TEST_F(VaultOpenTest, MemoryServiceHearsOnceThatTheWorkspaceIsUnlocked) {
+  auto memory = std::make_shared<memory::Memory>();
+  app_.states().manage(memory);
+  sign_in();
+  auto notify = options();
+  notify.notify_app_lock = notify_memory_service;
+  ASSERT_TRUE(vault_open(app_, account_, proof(), Enroll::Yes, kPassword, notify));
+
+  std::vector<json> requests;
+  for (const auto& entry : account::testing::json_lines(vault_test::memory_service_log()))
+    if (entry.contains("received"))
+      requests.push_back(json::parse(entry["received"]["line"].get<std::string>()));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["method"], "appLockState");
+  EXPECT_EQ(requests[0]["args"], json::array());
+  EXPECT_TRUE(memory::stop_memory_service(*memory));
+}
+
+TEST_F(VaultOpenTest, CommandsTakeTheirArgumentsThroughTheDispatcher) {
+  app::CommandTable table;
+  register_vault_commands(table);
+  ASSERT_TRUE(table.find("vault_challenge"));
+  ASSERT_TRUE(table.find("vault_open"));
+  EXPECT_EQ(table.find("vault_open")->run, app::Run::Async);
+  auto states = std::make_shared<fw::StateRegistry>();
+  states->manage(std::make_shared<account::Account>());
+  app_.use_states(states);
+  app_.set_handler(
+      [&](fw::Request&& request) { return app::invoke_dispatch(table, std::move(request)); });
+
+  auto missing = app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", true}}).get();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(),
+            "invalid args `password` for command `vault_open`: command vault_open missing "
+            "required key password");
+  auto signed_out =
+      app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", false}, {"password", "x"}})
+          .get();
+  EXPECT_EQ(signed_out, fail(std::string(account::kNotSignedIn)));
+  EXPECT_EQ(app_.invoke("main", "vault_challenge", json::object()).get(),
+            fail(std::string(account::kNotSignedIn)));
+}
+
+}  // namespace
+}  // namespace quorl::vault
