@@ -11,12 +11,6 @@ namespace {
 // The framework manages `Account` from start-up on; a table used without it cannot run these.
 constexpr std::string_view kNoAccountState = "state not managed for field `account`";
 
-fw::Reply ordered_reply(Result<nlohmann::ordered_json> result) {
-  if (!result) return fail(std::move(result.error()));
-  // The bridge answers with its own JSON type; the members keep their values.
-  return nlohmann::json::parse(result->dump());
-}
-
 }  // namespace
 
 Result<nlohmann::ordered_json> account_status(Account& account, const ServiceOptions& service) {
@@ -54,7 +48,7 @@ void register_account_commands(app::CommandTable& table) {
                auto account = args.state<Account>();
                if (!args.ok()) return fw::Reply(fail(args.error()));
                if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
-               return ordered_reply(account_status(*account));
+               return account_status(*account);
              }});
   table.add({.name = "account_logout", .run = app::Run::Async, .body = [](app::Args& args) {
                auto account = args.state<Account>();
@@ -78,7 +72,7 @@ void register_account_commands(app::CommandTable& table) {
                auto page = register_page ? SignInPage::Register : SignInPage::SignIn;
                auto profile = account_login(*account, page, app);
                if (!profile) return fw::Reply(fail(profile.error()));
-               return ordered_reply(profile_json(*profile));
+               return fw::Reply(profile_json(*profile));
              }});
 }
 

@@ -139,6 +139,9 @@ fw::Reply reply(Result<bool> result) {
   return json(*result);
 }
 
-fw::Reply reply(Result<json> result) { return result; }
+fw::Reply reply(Result<json> result) {
+  if (!result) return fail(std::move(result.error()));
+  return fw::ReplyValue(std::move(*result));
+}
 
 }  // namespace quorl::app

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "account/account_state.h"
 #include "app/app_context.h"
@@ -110,6 +111,7 @@ void run_app() {
   auto application = builder.build(std::move(context));
   if (!application) stop_start_up("Quorl 客户端无法启动: " + application.error(), 101);
   (*application)->run(on_run_event);
+  std::unreachable();  // the event loop ends the process
 }
 
 }  // namespace quorl::app

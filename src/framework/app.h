@@ -79,8 +79,11 @@ class AppHandle {
   }
 };
 
-// What a command answers: a JSON value (null for no value) or one message for the page.
-using Reply = Result<json>;
+// What a command answers: a JSON value (null for no value) or one message for the page. The
+// value keeps its members in the order the command wrote them (records with a fixed order);
+// objects built as `json` arrive sorted.
+using ReplyValue = nlohmann::ordered_json;
+using Reply = Result<ReplyValue>;
 
 // One request from a page, as the framework delivers it to the command handler.
 struct Request {
