@@ -1,0 +1,105 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "account/account_state.h"
+#include "core/core_state.h"
+#include "device_key.h"
+#include "framework/headless/headless_app.h"
+#include "memory/memory_state.h"
+#include "standin_service.h"
+#include "support/mount_sandbox.h"
+#include "support/uuid.h"
+#include "vault/binding_watcher.h"
+
+namespace quorl::closing_test {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline constexpr std::string_view kPassword = "correct horse battery";
+inline constexpr const char* kEnvironment = "0f8fad5b-d9cb-469f-a165-70867728950e";
+inline constexpr const char* kOtherEnvironment = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+
+// Polls `done` until it holds; the bound only limits how long a broken run hangs.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
+
+// One test's client: its own bundle (a fresh copy of the stand-in control library, so the
+// simulated host is this test's own), application-data and home folders in a sandbox that
+// detaches whatever is left mounted, the real TLS account-service stand-in with the test
+// account, the managed states `Account`, `Memory` and `Core`, and the headless application.
+//
+// The disk-image tool, the control host and the memory service all log into one file, so its
+// lines are the order in which the outside parties were asked for things.
+class ClosingTest : public ::testing::Test {
+ protected:
+  ClosingTest();
+  ~ClosingTest() override;
+
+  // Signs the test account in, binds this device and opens its workspace the way the vault
+  // page does; the memory service is started inside the volume as the product does it.
+  void open_workspace();
+  // Starts a protected environment run through the host, which is bound to the open workspace.
+  void start_run(const std::string& environment_id);
+  // Faults of the control host (see the stand-in's host settings), kept bound to the workspace.
+  void set_host_faults(json faults);
+
+  fs::path app_data() const { return sandbox_.path() / "data" / "com.velun.quorl"; }
+  fs::path notice_file() const { return app_data() / "pending-device-revocation"; }
+
+  // What the outside parties were asked for, oldest first.
+  std::vector<json> timeline() const;
+  // Index in the timeline of the first line that `matches`; -1 when there is none.
+  long position(const std::function<bool(const json&)>& matches) const;
+  // The account service's logged requests with this method whose path starts with `path`.
+  std::vector<json> service_requests(std::string_view method, std::string_view path = "") const;
+  // The path of the binding's check and removal requests.
+  std::string binding_path() const;
+
+  // The lock-protection script of the open volume, while it runs (not once it has ended).
+  std::optional<pid_t> lock_protection_pid() const;
+  // The memory service's process ids, as its launches were logged.
+  std::vector<pid_t> memory_service_pids() const;
+  std::optional<std::string> token() const;
+  bool mounted() const;
+
+  void start_watcher(std::chrono::milliseconds period = 20ms);
+  // Makes the grace deadline of the open workspace lie in the past.
+  static void expire_grace_deadline();
+
+  vault_test::MountSandbox sandbox_;
+  account::testing::StandinService service_;
+  account::testing::DeviceKey device_;
+  fs::path executable_dir_;
+  std::shared_ptr<account::Account> account_ = std::make_shared<account::Account>();
+  std::shared_ptr<memory::Memory> memory_ = std::make_shared<memory::Memory>();
+  std::shared_ptr<core::Core> core_;
+  std::unique_ptr<fw::HeadlessApp> app_;
+
+  // Filled by open_workspace().
+  std::string signed_in_token_;
+  uuid::Bytes binding_id_{};
+  fs::path mount_folder_;
+
+ private:
+  void settle_memory_service();
+  static void close_what_is_left();
+};
+
+// The state letter of /proc/PID/stat; nothing once the process has been reaped.
+std::optional<char> process_state(pid_t pid);
+bool is_running(pid_t pid);
+
+}  // namespace quorl::closing_test
