@@ -1,7 +1,11 @@
 #include "account/base_url.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -169,18 +173,48 @@ std::optional<std::string> ipv4_host(std::string_view host) {
   return out;
 }
 
+// The canonical text of an IPv6 address: lower-case pieces without leading zeros, the first
+// longest run of two or more zero pieces written as "::", never a dotted tail. Nothing when the
+// text is no IPv6 address.
+std::optional<std::string> ipv6_host(std::string_view inner) {
+  in6_addr address{};
+  if (::inet_pton(AF_INET6, std::string(inner).c_str(), &address) != 1) return std::nullopt;
+  std::array<unsigned, 8> pieces{};
+  for (size_t i = 0; i < pieces.size(); ++i)
+    pieces[i] = (unsigned{address.s6_addr[2 * i]} << 8) | address.s6_addr[2 * i + 1];
+  size_t compress = pieces.size();
+  size_t longest = 1;
+  for (size_t start = 0; start < pieces.size();) {
+    size_t end = start;
+    while (end < pieces.size() && pieces[end] == 0) ++end;
+    if (end - start > longest) {
+      longest = end - start;
+      compress = start;
+    }
+    start = end == start ? start + 1 : end;
+  }
+  std::string out = "[";
+  char piece[8];
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i == compress) {
+      out += i == 0 ? "::" : ":";
+      i += longest - 1;
+      continue;
+    }
+    std::snprintf(piece, sizeof piece, "%x", pieces[i]);
+    out += piece;
+    if (i + 1 < pieces.size()) out += ':';
+  }
+  return out + "]";
+}
+
 // The host as the origin serialises it (ASCII hosts only), or nothing when the URL would not
 // parse.
 std::optional<std::string> serialised_host(std::string_view raw) {
   if (raw.empty()) return std::nullopt;
   if (raw.front() == '[') {
     if (raw.back() != ']' || raw.size() < 3) return std::nullopt;
-    std::string out = "[";
-    for (char c : raw.substr(1, raw.size() - 2)) {
-      if (hex_value(c) < 0 && c != ':' && c != '.') return std::nullopt;
-      out += ascii_lower(c);
-    }
-    return out + "]";
+    return ipv6_host(raw.substr(1, raw.size() - 2));
   }
   std::string host = percent_decoded(raw);
   for (char& c : host) {

@@ -1,5 +1,6 @@
 #include "vault/binding_watcher.h"
 
+#include "account/account_messages.h"
 #include "account/account_service.h"
 #include "account/account_state.h"
 #include "vault/close_workspace.h"
@@ -7,8 +8,6 @@
 
 namespace quorl::vault {
 namespace {
-
-constexpr std::string_view kSignInExpired = "登录已失效，请重新登录";
 
 enum class Next { Continue, Restarted };
 
@@ -23,7 +22,7 @@ Result<bool> check(const VaultSnapshot& snapshot, const account::ServiceOptions&
 // Whether the check's outcome calls for locking the workspace.
 bool must_lock(const Result<bool>& outcome, const VaultSnapshot& snapshot) {
   if (outcome) return !*outcome;
-  if (outcome.error() == kSignInExpired) return true;
+  if (outcome.error() == account::kSignInExpired) return true;
   return monotonic_now() >= snapshot.grace_deadline;
 }
 

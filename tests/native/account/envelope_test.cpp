@@ -21,6 +21,14 @@ TEST(BaseUrl, AcceptsOnlyABareHttpsOriginWrittenAsItSerialises) {
       {"https://127.0.0.1:47831", {}},
       {"https://accounts.example.com", {}},
       {"https://[::1]:8443", {}},
+      {"https://[2001:db8::8:800:200c:417a]", {}},
+      {"https://[0:0:0:0:0:0:0:1]", kBadAddress},  // an address serialises compressed
+      {"https://[::FFFF:1.2.3.4]", kBadAddress},
+      {"https://[::ffff:1.2.3.4]", kBadAddress},  // ... and without a dotted tail
+      {"https://[1::2:0:0:0:3]", kBadAddress},    // the longest run of zeros is the one compressed
+      {"https://[1::2::3]", kInvalid},
+      {"https://[::1:]", kInvalid},
+      {"https://[1:2]", kInvalid},
       {"https://accounts.example.com/", kBadAddress},
       {"https://accounts.example.com/api", kBadAddress},
       {"https://accounts.example.com?x=1", kBadAddress},
