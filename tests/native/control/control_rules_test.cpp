@@ -14,8 +14,8 @@
 #include "control/reservation.h"
 #include "control/session_event.h"
 #include "control/show_environment.h"
-#include "support/uuid.h"
 #include "control_fixture.h"
+#include "support/uuid.h"
 
 namespace quorl::control::testing {
 namespace {
@@ -152,6 +152,9 @@ TEST(ControlRules, OnlyPlainHttpAddressesMayBeOpened) {
        "b",
        false},
       {std::string("https://example.test/a\0b", 24), false},
+      // A malformed sequence must not hide the line feed after it.
+      {"https://example.test/a\xE0\nb", false},
+      {"https://example.test/a\xF0\x80\nA", false},
       {"https://", true},
       {"", false},
   };
