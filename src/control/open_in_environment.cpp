@@ -12,17 +12,6 @@ bool is_control(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
 }
 
-// Decodes the code point of valid UTF-8 `text` at `at` and moves past it.
-char32_t next_code_point(std::string_view text, size_t& at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (byte(at + i) & 0x3F);
-  at += length;
-  return code_point;
-}
-
 }  // namespace
 
 bool is_openable_web_address(std::string_view url) {
@@ -30,11 +19,8 @@ bool is_openable_web_address(std::string_view url) {
   if (url.size() > kMaxWebAddressBytes) return false;
   // Malformed bytes count as U+FFFD each, so a broken sequence cannot swallow a line feed or a
   // blank that follows it.
-  const std::string characters = text::lossy_utf8(url);
-  for (size_t at = 0; at < characters.size();) {
-    char32_t c = next_code_point(characters, at);
+  for (char32_t c : text::code_points(url))
     if (is_control(c) || text::is_unicode_space(c)) return false;
-  }
   return true;
 }
 

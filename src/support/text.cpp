@@ -68,6 +68,23 @@ std::string lossy_utf8(std::string_view bytes) {
   return decoded;
 }
 
+std::u32string code_points(std::string_view bytes) {
+  std::u32string decoded;
+  decoded.reserve(bytes.size());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    int length = sequence_length(bytes.substr(at));
+    if (length > 0) {
+      decoded.push_back(decode_at(bytes, at, static_cast<size_t>(length)));
+      at += static_cast<size_t>(length);
+    } else {
+      decoded.push_back(U'\uFFFD');
+      at += static_cast<size_t>(-length);
+    }
+  }
+  return decoded;
+}
+
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||

@@ -9,6 +9,10 @@ namespace quorl::text {
 // as the WHATWG decoder does), so the result is always valid UTF-8.
 std::string lossy_utf8(std::string_view bytes);
 
+// The code points of `bytes` read as UTF-8, every invalid sequence read as U+FFFD (as
+// lossy_utf8 replaces it).
+std::u32string code_points(std::string_view bytes);
+
 // True for a code point with the Unicode White_Space property (U+3000 included).
 bool is_unicode_space(char32_t code_point);
 

@@ -19,8 +19,11 @@ std::string to_page_json(const json& value) {
 }
 
 std::string encode_reply(const Reply& reply) {
-  if (reply) return to_page_json(json{{"value", *reply}});
-  return to_page_json(json{{"error", reply.error()}});
+  // The envelope is ordered too: wrapping the value in a `json` would sort the members that the
+  // command wrote in a fixed order.
+  using Envelope = nlohmann::ordered_json;
+  const auto envelope = reply ? Envelope{{"value", *reply}} : Envelope{{"error", reply.error()}};
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace quorl::fw
