@@ -10,9 +10,14 @@
 namespace quorl::core {
 namespace {
 
+// The system reads a path only up to its first NUL: such a path would name another folder.
+bool holds_nul(const std::filesystem::path& path) {
+  return path.native().contains('\0');
+}
+
 bool names_directory(const std::filesystem::path& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return !holds_nul(path) && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The opener takes arguments beginning with "-" as options and, for a relative path with a
@@ -57,7 +62,8 @@ Status prepare_folder(std::string_view path, const FolderOpener& opener) {
   // The empty path names nothing to create; showing it then fails as a missing folder.
   if (!folder.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    if (holds_nul(folder)) error = std::make_error_code(std::errc::invalid_argument);
+    if (!error) std::filesystem::create_directories(folder, error);
     if (error) return fail("无法创建目录：" + error.message());
   }
   return open_directory(folder, opener);

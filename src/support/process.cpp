@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -69,9 +70,18 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// A text ends at its first NUL on its way into the child, which would then act on a shorter
+// value than the caller gave (another record's identifier, another path).
+bool passes_unchanged(const SpawnOptions& options) {
+  auto whole = [](const std::string& text) { return !text.contains('\0'); };
+  return whole(options.program.native()) && std::ranges::all_of(options.args, whole) &&
+         (!options.env || std::ranges::all_of(*options.env, whole));
+}
+
 }  // namespace
 
 Result<Child> spawn(const SpawnOptions& options) {
+  if (!passes_unchanged(options)) return fail(system_error(EINVAL));
   auto in = plan_stream(options.stdin_stream);
   if (!in) return fail(in.error());
   auto out = plan_stream(options.output_file ? Stream::Null : options.stdout_stream);

@@ -57,7 +57,8 @@ class Child {
 };
 
 // Starts a child with posix_spawn: descriptors 3 and up closed, empty signal mask,
-// SIGPIPE back to its default. The error is the system's description of the failure.
+// SIGPIPE back to its default. The error is the system's description of the failure; a program,
+// argument or environment entry holding a NUL byte is refused as an invalid argument.
 [[nodiscard]] Result<Child> spawn(const SpawnOptions& options);
 
 struct Output {

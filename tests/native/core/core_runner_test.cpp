@@ -106,6 +106,13 @@ TEST(Runner, ReportsAProgramThatCannotStart) {
   std::ofstream(plain) << "#!/bin/sh\n";
   EXPECT_EQ(outcome(run_core_program({.core_path = plain}, {}, std::nullopt)),
             outcome(fail("无法运行核心程序 " + plain.string() + "：" + std::strerror(EACCES))));
+  // An argument cut short at its NUL would name another record: nothing is started.
+  auto recorder = test::recorder_core();
+  EXPECT_EQ(outcome(run_core_program(recorder, {"node", "remove", std::string("n1\0n2", 5)},
+                                     std::nullopt)),
+            outcome(fail("无法运行核心程序 " + recorder.core_path.string() + "：" +
+                         std::strerror(EINVAL))));
+  EXPECT_TRUE(workspace.calls().empty());
 }
 
 TEST(Runner, HandsInputWithLineFeedAndWorkspaceVariable) {

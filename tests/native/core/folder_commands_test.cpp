@@ -63,6 +63,14 @@ TEST(FolderCommands, RefusesWhatIsNoFolder) {
   }
   EXPECT_EQ(open_folder("", unused), fail(std::string(kFolderMissing)));
   EXPECT_EQ(prepare_folder("", unused), fail(std::string(kFolderMissing)));
+
+  // The system would read these paths only up to the NUL, which names another folder.
+  const std::string nul("\0", 1);
+  EXPECT_EQ(open_folder(dir.path().string() + nul + "x", unused),
+            fail(std::string(kFolderMissing)));
+  EXPECT_EQ(prepare_folder((dir.path() / "made").string() + nul + "/x", unused),
+            fail("无法创建目录：" + std::make_error_code(std::errc::invalid_argument).message()));
+  EXPECT_FALSE(fs::exists(dir.path() / "made"));
 }
 
 TEST(FolderCommands, PrepareCreatesMissingParentsThenOpens) {
