@@ -1,14 +1,13 @@
 #include "vault/attach_workspace.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
 #include "support/text.h"
 #include "vault/disk_image_tool.h"
+#include "vault/folder_entries.h"
 #include "vault/mount_confirmation.h"
 #include "vault/private_dir.h"
 #include "vault/stale_mounts.h"
@@ -24,10 +23,6 @@ namespace fs = std::filesystem;
 constexpr size_t kMinPasswordBytes = 8;
 constexpr size_t kMaxPasswordBytes = 1024;
 
-struct DirClose {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 Status create_app_data_dir(const fs::path& folder) {
   if (folder.empty()) return fail("无法确定应用数据目录");
   std::error_code error;
@@ -37,18 +32,10 @@ Status create_app_data_dir(const fs::path& folder) {
 }
 
 Status require_empty_mount_folder(const fs::path& folder) {
-  std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
-  if (!dir) return fail("opendir " + folder.string() + ": " + std::strerror(errno));
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir.get());
-    if (!entry) {
-      if (errno != 0) return fail("readdir " + folder.string() + ": " + std::strerror(errno));
-      return {};
-    }
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") return fail(std::string(kMountFolderNotEmpty));
-  }
+  auto entries = folder_entries(folder);
+  if (!entries) return fail(entries.error());
+  if (!entries->empty()) return fail(std::string(kMountFolderNotEmpty));
+  return {};
 }
 
 // Creates the image under a hidden name and moves it into place only once it is whole, so an

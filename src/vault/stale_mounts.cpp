@@ -1,15 +1,10 @@
 #include "vault/stale_mounts.h"
 
-#include <dirent.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "support/text.h"
 #include "vault/disk_image_tool.h"
+#include "vault/folder_entries.h"
 #include "vault/image_status.h"
 #include "vault/mount_point.h"
 #include "vault/vault_state.h"
@@ -17,31 +12,6 @@
 
 namespace quorl::vault {
 namespace {
-
-struct DirClose {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-std::string system_error(std::string_view call, const std::filesystem::path& path) {
-  return std::string(call) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-// The entries' names in the system's listing order, without "." and "..".
-Result<std::vector<std::string>> list_names(const std::filesystem::path& folder) {
-  std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
-  if (!dir) return fail(system_error("opendir", folder));
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir.get());
-    if (!entry) {
-      if (errno != 0) return fail(system_error("readdir", folder));
-      return names;
-    }
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-}
 
 bool is_text(std::string_view bytes) {
   return text::lossy_utf8(bytes) == bytes;
@@ -63,7 +33,7 @@ Status handle_entry(const WorkspacePaths& paths, const std::string& name) {
 }  // namespace
 
 Status detach_stale_mounts(const WorkspacePaths& paths) {
-  auto names = list_names(paths.mount_parent);
+  auto names = folder_entries(paths.mount_parent);
   if (!names) return fail(names.error());
   for (const auto& name : *names) QUORL_TRY(handle_entry(paths, name));
   return {};

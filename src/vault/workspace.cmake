@@ -22,6 +22,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/build_paths.h.in
 add_library(quorl_vault STATIC
   attach_workspace.cpp
   disk_image_tool.cpp
+  folder_entries.cpp
   image_status.cpp
   lock_protection.cpp
   mount_confirmation.cpp

@@ -1,5 +1,6 @@
 #include "gocryptfs.h"
 
+#include "image_source.h"
 #include "password.h"
 #include "support/process.h"
 
@@ -42,8 +43,9 @@ Status init_volume(const std::filesystem::path& image, const std::string& passwo
 Status mount_volume(const std::filesystem::path& image, const std::filesystem::path& mount_folder,
                     const std::string& password, const ToolOutput& output) {
   return run_helper("/usr/bin/gocryptfs",
-                    {"-q", "-nosyslog", "--", image.string(), mount_folder.string()}, password,
-                    output);
+                    {"-q", "-nosyslog", "-fsname", source_name_for(image), "--", image.string(),
+                     mount_folder.string()},
+                    password, output);
 }
 
 Status unmount_volume(const std::filesystem::path& mount_folder, const ToolOutput& output) {

@@ -17,7 +17,8 @@ struct ToolOutput {
 [[nodiscard]] Status init_volume(const std::filesystem::path& image, const std::string& password,
                                  const ToolOutput& output);
 
-// Mounts the volume at `mount_folder`; a wrong password fails.
+// Mounts the volume at `mount_folder`, named in the mount table by its image's path (see
+// image_source.h); a wrong password fails.
 [[nodiscard]] Status mount_volume(const std::filesystem::path& image,
                                   const std::filesystem::path& mount_folder,
                                   const std::string& password, const ToolOutput& output);

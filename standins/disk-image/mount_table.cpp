@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "image_source.h"
+
 namespace quorl::disk_image {
 namespace {
 
@@ -71,8 +73,11 @@ Result<std::vector<MountEntry>> read_mount_table() {
 
 std::vector<MountEntry> attached_images(const std::vector<MountEntry>& mounts) {
   std::vector<MountEntry> images;
-  for (const auto& mount : mounts)
-    if (mount.fs_type == "fuse.gocryptfs") images.push_back(mount);
+  for (const auto& mount : mounts) {
+    if (mount.fs_type != "fuse.gocryptfs") continue;
+    images.push_back(mount);
+    images.back().source = image_path_from_source(mount.source);
+  }
   return images;
 }
 

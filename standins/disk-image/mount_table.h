@@ -23,7 +23,8 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text);
 
 [[nodiscard]] Result<std::vector<MountEntry>> read_mount_table();
 
-// The volumes this tool attached: gocryptfs mounts, whose source is the image folder.
+// The volumes this tool attached: the gocryptfs mounts, each with `source` set to the path of
+// its image folder.
 std::vector<MountEntry> attached_images(const std::vector<MountEntry>& mounts);
 
 }  // namespace quorl::disk_image

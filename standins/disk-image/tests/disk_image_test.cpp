@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_line.h"
+#include "image_source.h"
 #include "knobs.h"
 #include "mount_table.h"
 #include "password.h"
@@ -99,6 +100,21 @@ TEST(MountTable, ParsesOptionalFieldsAndKeepsOnlyGocryptfs) {
   auto images = attached_images(entries);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].fs_type, "fuse.gocryptfs");
+  EXPECT_EQ(images[0].source, "/tmp/img x.sparsebundle") << "a volume mounted by hand";
+}
+
+TEST(MountTable, ImagesMountedByTheToolAreNamedByTheirExactPath) {
+  // gocryptfs would show a comma as "_"; the tool's own source name survives every byte.
+  const std::string path = "/tmp/Ann, B. 100%\\ \t\xc3\xa9/img,1.sparsebundle";
+  auto source = source_name_for(path);
+  EXPECT_TRUE(source.starts_with("disk-image:/tmp/Ann%2C%20B."));
+  EXPECT_EQ(source.find_first_of(", \t\\"), std::string::npos) << source;
+  EXPECT_EQ(image_path_from_source(source), path);
+
+  auto images =
+      attached_images(parse_mountinfo("46 28 0:41 / /m rw - fuse.gocryptfs " + source + " rw\n"));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].source, path);
 }
 
 // Reads a report back the way the client does, whatever its encoding.
@@ -202,7 +218,7 @@ TEST_F(Tool, AnyOtherCommandLineGivesUsageAndStatus2) {
 
 TEST_F(Tool, CreateAttachReportDetach) {
   const std::string password = "correct horse";
-  auto image = at("img x.sparsebundle");
+  auto image = at("img x,1.sparsebundle");
   auto mount = at("mount point");
   ASSERT_EQ(create(image, password).status, 0);
   struct stat info {};

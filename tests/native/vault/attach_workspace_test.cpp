@@ -144,6 +144,18 @@ TEST_F(WorkspaceTest, FirstOpenCreatesThenAttachesAndLaysOutTheVolume) {
   EXPECT_EQ(vault_test::read_file(again->mount_folder / "Workspace" / "kept"), "data");
 }
 
+TEST_F(WorkspaceTest, PunctuationInTheUsersFoldersDoesNotHideTheImage) {
+  // The status report must name the image by its real path, whatever characters it holds.
+  auto odd = sandbox_.path() / "Ann, B. 100% é";
+  fs::create_directories(odd / "home");
+  fw::HeadlessApp app(
+      {.app_data_dir = odd / "data,x" / "com.velun.quorl", .home_dir = odd / "home"});
+  auto volume = attach_workspace(app, kPassword, "user-1");
+  ASSERT_TRUE(volume) << volume.error();
+  EXPECT_TRUE(vault_test::is_mounted_at(volume->mount_folder));
+  EXPECT_TRUE(detach_volume(volume->mount_folder));
+}
+
 TEST_F(WorkspaceTest, AnotherAccountGetsAnotherImage) {
   auto first = attach(kPassword, "user-1");
   ASSERT_TRUE(first) << first.error();
