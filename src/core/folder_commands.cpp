@@ -48,9 +48,9 @@ Status open_directory(const std::filesystem::path& path, const FolderOpener& ope
   auto child = process::spawn({
       .program = opener.program,
       .args = {std::move(*argument)},
-      .stdin_stream = process::Stream::Null,
-      .stdout_stream = process::Stream::Null,
-      .stderr_stream = process::Stream::Null,
+      .stdin_stream = process::Stream::Inherit,
+      .stdout_stream = process::Stream::Inherit,
+      .stderr_stream = process::Stream::Inherit,
   });
   if (!child) return fail("无法打开目录：" + child.error());
   reap_in_background(std::move(*child));

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "core/core_runner.h"
-#include "support/uuid.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
+#include "support/uuid.h"
 
 namespace quorl::memory {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kPagesWindow = "main";
 constexpr std::string_view kConnectMethod = "connectProjectAgent";
 constexpr std::size_t kMaxMethodBytes = 64;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_ascii_alphanumeric(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -89,6 +90,8 @@ bool is_passable_method(std::string_view method) {
 }
 
 Result<std::string> profile_directory(std::string_view core_output) {
+  // The JSON reader skips a leading byte-order mark; here it is text before the string.
+  if (core_output.starts_with(kByteOrderMark)) return fail(text(kInvalidProfileOutput));
   json value = json::parse(core_output, nullptr, /*allow_exceptions=*/false);
   if (!value.is_string()) return fail(text(kInvalidProfileOutput));
   auto path = value.get<std::string>();

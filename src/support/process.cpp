@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +17,9 @@ extern char** environ;
 namespace quorl::process {
 namespace {
 
-std::string system_error(int error) { return std::strerror(error); }
+std::string system_error(int error) {
+  return std::strerror(error);
+}
 
 struct Pipe {
   UniqueFd read;
@@ -52,14 +54,22 @@ struct StreamPlan {
 };
 
 Result<StreamPlan> plan_stream(Stream stream) {
-  if (stream == Stream::Null) return StreamPlan{};
+  if (stream != Stream::Pipe) return StreamPlan{};
   auto pipe = make_pipe();
   if (!pipe) return fail(pipe.error());
   return StreamPlan{std::move(*pipe)};
 }
 
-void add_null(posix_spawn_file_actions_t* actions, int target, int flags) {
-  posix_spawn_file_actions_addopen(actions, target, "/dev/null", flags, 0);
+// The child's `target` stream as `stream` asks: its end of the pipe, the null device, or left as
+// the parent's own.
+void add_stream(posix_spawn_file_actions_t* actions, Stream stream, const std::optional<Pipe>& pipe,
+                int target, int flags) {
+  if (pipe) {
+    posix_spawn_file_actions_adddup2(
+        actions, flags == O_RDONLY ? pipe->read.get() : pipe->write.get(), target);
+  } else if (stream == Stream::Null) {
+    posix_spawn_file_actions_addopen(actions, target, "/dev/null", flags, 0);
+  }
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -91,26 +101,14 @@ Result<Child> spawn(const SpawnOptions& options) {
 
   FileActions file_actions;
   auto* actions = &file_actions.actions;
-  if (in->pipe) {
-    posix_spawn_file_actions_adddup2(actions, in->pipe->read.get(), STDIN_FILENO);
-  } else {
-    add_null(actions, STDIN_FILENO, O_RDONLY);
-  }
+  add_stream(actions, options.stdin_stream, in->pipe, STDIN_FILENO, O_RDONLY);
   if (options.output_file) {
     posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, options.output_file->c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(actions, STDOUT_FILENO, STDERR_FILENO);
   } else {
-    if (out->pipe) {
-      posix_spawn_file_actions_adddup2(actions, out->pipe->write.get(), STDOUT_FILENO);
-    } else {
-      add_null(actions, STDOUT_FILENO, O_WRONLY);
-    }
-    if (err->pipe) {
-      posix_spawn_file_actions_adddup2(actions, err->pipe->write.get(), STDERR_FILENO);
-    } else {
-      add_null(actions, STDERR_FILENO, O_WRONLY);
-    }
+    add_stream(actions, options.stdout_stream, out->pipe, STDOUT_FILENO, O_WRONLY);
+    add_stream(actions, options.stderr_stream, err->pipe, STDERR_FILENO, O_WRONLY);
   }
   posix_spawn_file_actions_addclosefrom_np(actions, 3);
 
@@ -214,8 +212,8 @@ Result<Output> communicate(Child& child, const std::optional<std::string>& input
   if (input && child.stdin_fd()) (void)write_all(child.stdin_fd().get(), *input);
   child.stdin_fd().reset();
   Output output;
-  auto drained = drain(child.stdout_fd(), child.stderr_fd(), output.stdout_text,
-                       output.stderr_text);
+  auto drained =
+      drain(child.stdout_fd(), child.stderr_fd(), output.stdout_text, output.stderr_text);
   auto status = child.wait();
   if (!status) return fail(status.error());
   if (!drained) return fail(drained.error());

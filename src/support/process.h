@@ -13,8 +13,9 @@
 
 namespace quorl::process {
 
-// Where one of the child's standard streams goes.
-enum class Stream { Null, Pipe };
+// Where one of the child's standard streams goes: the null device, a pipe to the parent, or the
+// parent's own stream, shared.
+enum class Stream { Null, Pipe, Inherit };
 
 struct SpawnOptions {
   // Started directly; the search path is consulted only when it has no "/".

@@ -50,8 +50,8 @@ Result<std::string> read_status_report() {
 Status detach_volume(const std::filesystem::path& mount_folder) {
   auto child = process::spawn({.program = std::string(kDiskImageTool),
                                .args = {"detach", "-quiet", mount_folder.string()},
-                               .stdout_stream = process::Stream::Null,
-                               .stderr_stream = process::Stream::Null});
+                               .stdout_stream = process::Stream::Inherit,
+                               .stderr_stream = process::Stream::Inherit});
   if (!child) return fail(std::string(kVolumeInUse));
   auto status = child->wait();
   if (!status || !process::exited_successfully(*status)) return fail(std::string(kVolumeInUse));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 namespace memory_standin {
 namespace {
@@ -65,7 +66,14 @@ std::vector<std::string> ServiceLoop::reply_lines(std::string_view method, const
   if (knobs && knobs->result) return {compact({{"id", id}, {"result", *knobs->result}})};
   if (knobs && knobs->exit_status) return {};
 
-  auto outcome = store_.call(method, args);
+  MethodOutcome outcome;
+  try {
+    outcome = store_.call(method, args);
+  } catch (const std::exception& failure) {
+    // An argument of the wrong type, or a data file that cannot be written: the request
+    // fails, the service carries on.
+    outcome = MethodOutcome{.error = "资料服务无法完成此操作：" + std::string(failure.what())};
+  }
   std::vector<std::string> lines;
   for (const auto& event : outcome.events) lines.push_back(compact(event));
   if (outcome.error)
@@ -79,7 +87,10 @@ void ServiceLoop::handle_line(std::string_view line) {
   json request = json::parse(line, nullptr, false);
   log_.received(line, request);
   if (!request.is_object() || !request.contains("id")) return;
-  std::string method = request.value("method", "");
+  auto method_member = request.find("method");
+  std::string method = method_member != request.end() && method_member->is_string()
+                           ? method_member->get<std::string>()
+                           : std::string();
   json args = request.value("args", json::array());
   auto found = scenario_.methods.find(method);
   const MethodScenario* knobs = found == scenario_.methods.end() ? nullptr : &found->second;

@@ -36,6 +36,14 @@ json environment_without_secrets() {
   return env;
 }
 
+// The app lock's methods carry its PIN or recovery code in their arguments.
+bool carries_secret(const json& method) {
+  for (std::string_view name :
+       {"unlockApp", "resetAppLock", "setupAppLock", "disableAppLock", "setAppLockIdle"})
+    if (method == name) return true;
+  return false;
+}
+
 }  // namespace
 
 StandinLog::StandinLog(const std::filesystem::path& data_dir) {
@@ -64,6 +72,11 @@ void StandinLog::received(std::string_view line, const json& request) {
   if (request.is_object()) {
     entry["id"] = request.value("id", json());
     entry["method"] = request.value("method", json());
+    if (carries_secret(entry["method"])) {
+      json shown = request;
+      shown["args"] = "(hidden)";
+      entry["line"] = shown.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
   }
   record({{"received", entry}});
 }

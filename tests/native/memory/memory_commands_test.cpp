@@ -9,10 +9,10 @@
 #include "app/dispatch.h"
 #include "core/core_runner.h"
 #include "core/core_state.h"
-#include "support/uuid.h"
 #include "memory/memory_commands.h"
 #include "memory/memory_messages.h"
 #include "memory_fixture.h"
+#include "support/uuid.h"
 #include "vault/vault_state.h"
 
 namespace quorl::memory::testing {
@@ -257,6 +257,7 @@ TEST_F(MemoryCommandsTest, ProfileFolderMustBeOneJsonStringWithAnAbsolutePath) {
       {"barePath", "/abs/path", "", 0, std::string(kInvalidProfileOutput)},
       {"trailingText", R"("/abs" x)", "", 0, std::string(kInvalidProfileOutput)},
       {"twoStrings", R"("/a" "/b")", "", 0, std::string(kInvalidProfileOutput)},
+      {"byteOrderMark", "\xEF\xBB\xBF\"/abs\"", "", 0, std::string(kInvalidProfileOutput)},
       {"empty", "", "", 0, std::string(kInvalidProfileOutput)},
       {"relative", R"("relative/profile")", "", 0, std::string(kInvalidProfileDirectory)},
       {"emptyString", R"("")", "", 0, std::string(kInvalidProfileDirectory)},
@@ -268,6 +269,7 @@ TEST_F(MemoryCommandsTest, ProfileFolderMustBeOneJsonStringWithAnAbsolutePath) {
     core.answer(row.stdout_text, row.stderr_text, row.status);
     auto reply = connect({{"environmentId", "1b4e28ba2fa111d2883f0016d3cca427"}});
     if (row.message) {
+      ASSERT_FALSE(reply) << reply->dump();
       EXPECT_EQ(reply.error(), *row.message);
     } else {
       ASSERT_TRUE(reply) << reply.error();

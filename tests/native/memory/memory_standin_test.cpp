@@ -1,3 +1,4 @@
+#include "memory/memory_messages.h"
 #include "memory/memory_stop.h"
 #include "memory_fixture.h"
 
@@ -33,6 +34,40 @@ TEST_F(MemoryStandinTest, KeepsTheAppLockInTheVolumeAndAnnouncesIt) {
   EXPECT_EQ((*unlocked)["locked"], false);
   EXPECT_EQ(launches().size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(memory_dir() / "app-lock.json"));
+}
+
+// Arguments of the wrong type are answered with an error; the service keeps running.
+TEST_F(MemoryStandinTest, MistypedArgumentsAreRefusedWithoutEndingTheService) {
+  auto refused =
+      request("setupAppLock",
+              json::array({{{"pin", "1234"}, {"confirmPin", "1234"}, {"idleMinutes", "five"}}}));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error(), std::string(kServiceClosed));
+  ASSERT_TRUE(request("appLockState"));
+  EXPECT_EQ(launches().size(), 1u);
+  EXPECT_EQ(count_events("memory-disconnected"), 0u);
+}
+
+// What the stand-in logs of a request never holds the app lock's PIN or recovery code.
+TEST_F(MemoryStandinTest, LogKeepsNoPinOrRecoveryCode) {
+  const json calls = {
+      {"setupAppLock", json::array({{{"pin", "8642"}, {"confirmPin", "8642"}}})},
+      {"unlockApp", json::array({"8642"})},
+      {"setAppLockIdle", json::array({{{"pin", "8642"}, {"idleMinutes", 5}}})},
+      {"disableAppLock", json::array({"8642"})},
+      {"resetAppLock",
+       json::array({{{"recoveryCode", "RC-7531"}, {"pin", "8642"}, {"confirmPin", "8642"}}})},
+  };
+  for (const auto& [method, args] : calls.items()) (void)request(method, args);
+
+  auto received = received_requests();
+  ASSERT_EQ(received.size(), calls.size());
+  for (const auto& entry : received) {
+    SCOPED_TRACE(entry.dump());
+    EXPECT_TRUE(calls.contains(entry["method"].get<std::string>()));
+    EXPECT_EQ(entry["line"].get<std::string>().find("8642"), std::string::npos);
+    EXPECT_EQ(entry["line"].get<std::string>().find("RC-7531"), std::string::npos);
+  }
 }
 
 }  // namespace
