@@ -13,11 +13,4 @@ std::filesystem::path resolve_core_path(const std::filesystem::path& executable_
   return executable_dir / "quorl";
 }
 
-std::filesystem::path executable_folder() {
-  std::error_code error;
-  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return executable.parent_path();
-}
-
 }  // namespace quorl::app

@@ -12,7 +12,4 @@ namespace quorl::app {
 std::filesystem::path resolve_core_path(const std::filesystem::path& executable_dir,
                                         const std::optional<std::string>& quorl_core);
 
-// The folder of the running executable, or the empty path when the system cannot tell.
-std::filesystem::path executable_folder();
-
 }  // namespace quorl::app

@@ -19,6 +19,7 @@
 #include "control/run_registry.h"
 #include "core/core_state.h"
 #include "framework/builder.h"
+#include "framework/gtk/app_folders.h"
 #include "memory/memory_state.h"
 #include "vault/binding_watcher.h"
 #include "vault/close_workspace.h"
@@ -89,7 +90,7 @@ void run_app() {
   signal(SIGPIPE, SIG_IGN);
 
   auto core = std::make_shared<core::Core>(core::Core{
-      .core_path = resolve_core_path(executable_folder(), environment_value("QUORL_CORE")),
+      .core_path = resolve_core_path(fw::executable_folder(), environment_value("QUORL_CORE")),
       .runs = std::make_shared<control::RunRegistry>(),
   });
 

@@ -73,6 +73,16 @@ TEST_F(DispatchTest, TakesArgumentsByKindOrRefusesWithTheBridgeText) {
        fail(port_prefix + "invalid type: floating point `1.5`, expected a string")},
       {"node_add", {{"name", "n"}, {"port", 2.0}},
        fail(port_prefix + "invalid type: floating point `2.0`, expected a string")},
+      // Far from 1, the shortest digits with a power of ten.
+      {"node_add", {{"name", "n"}, {"port", 1e300}},
+       fail(port_prefix + "invalid type: floating point `1e300`, expected a string")},
+      {"node_add", {{"name", "n"}, {"port", json::parse("18446744073709551616")}},
+       fail(port_prefix +
+            "invalid type: floating point `1.8446744073709552e19`, expected a string")},
+      {"node_add", {{"name", "n"}, {"port", -1.5e-7}},
+       fail(port_prefix + "invalid type: floating point `-1.5e-7`, expected a string")},
+      {"node_add", {{"name", "n"}, {"port", 0.001}},
+       fail(port_prefix + "invalid type: floating point `0.001`, expected a string")},
       {"node_add", {{"name", "n"}, {"port", nullptr}},
        fail(port_prefix + "invalid type: null, expected a string")},
       {"node_add", {{"name", "n"}, {"port", true}},
