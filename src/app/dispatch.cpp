@@ -1,11 +1,21 @@
 #include "app/dispatch.h"
 
+#include <exception>
+
 namespace quorl::app {
 namespace {
 
+// Bodies answer failures as values; an exception that still escapes one (a library's, on input
+// nobody foresaw) must not end the client from a worker thread, so it becomes the reply.
 void run(const Command& command, fw::Request& request) {
   Args args(request);
-  request.respond(command.body(args));
+  fw::Reply reply;
+  try {
+    reply = command.body(args);
+  } catch (const std::exception& error) {
+    reply = fail("命令 " + command.name + " 意外中止：" + error.what());
+  }
+  request.respond(std::move(reply));
 }
 
 }  // namespace

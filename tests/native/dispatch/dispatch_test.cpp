@@ -161,6 +161,13 @@ TEST_F(DispatchTest, AsynchronousRepliesArriveInTheOrderCommandsFinish) {
   EXPECT_EQ(first.get(), json("first"));
 }
 
+TEST_F(DispatchTest, AnExceptionEscapingABodyBecomesItsReply) {
+  for (auto run : {Run::Sync, Run::Async}) {
+    table_.add({"env_copy", run, [](Args&) -> fw::Reply { throw std::runtime_error("boom"); }});
+    EXPECT_EQ(call("env_copy", json::object()), fw::Reply(fail("命令 env_copy 意外中止：boom")));
+  }
+}
+
 TEST(ReplyConversion, TurnsResultsIntoJsonOrTheirMessage) {
   EXPECT_EQ(reply(Result<std::string>("text")), json("text"));
   EXPECT_EQ(reply(Status()), json(nullptr));

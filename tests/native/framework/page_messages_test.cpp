@@ -32,6 +32,13 @@ TEST(PageMessagesTest, UnreadableRequestsAreRefusedWithAMessage) {
 TEST(PageMessagesTest, RepliesCarryTheValueOrTheMessage) {
   EXPECT_EQ(encode_reply(json{{"b", 1}, {"a", nullptr}}), R"({"value":{"a":null,"b":1}})");
   EXPECT_EQ(encode_reply(json(nullptr)), R"({"value":null})");
+  // A record with a fixed member order keeps it on its way to the page.
+  ReplyValue profile;
+  profile["sub"] = "u1";
+  profile["displayName"] = "Ann";
+  profile["email"] = "a@example.test";
+  EXPECT_EQ(encode_reply(profile),
+            R"({"value":{"sub":"u1","displayName":"Ann","email":"a@example.test"}})");
   EXPECT_EQ(encode_reply(fail("请先登录并解锁账号工作区")),
             R"({"error":"请先登录并解锁账号工作区"})");
   // Invalid UTF-8 from an outside program must not lose the reply.
