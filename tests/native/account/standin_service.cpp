@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -33,17 +32,6 @@ int read_port(process::Child& child) {
 }
 
 }  // namespace
-
-TemporaryFolder::TemporaryFolder() {
-  auto pattern = (std::filesystem::temp_directory_path() / "quorl-account-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::filesystem::path standin_program(const std::string& name) {
   return std::filesystem::path(QUORL_STANDIN_DIR) / name;

@@ -10,20 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "account/http_client.h"
+#include "common/temporary_folder.h"
 #include "support/process.h"
 
 namespace quorl::account::testing {
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// The account tests' name for the shared temporary folder.
+using quorl::test::TemporaryFolder;
 
 enum class Certificate { Trusted, Untrusted };
 
@@ -56,7 +49,7 @@ class StandinService {
   std::string sign_in_token() const;
 
  private:
-  TemporaryFolder folder_;
+  test::TemporaryFolder folder_{"quorl-account"};
   process::Child child_;
   int port_ = 0;
 };

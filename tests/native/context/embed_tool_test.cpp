@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "app_config.h"
+#include "common/temporary_folder.h"
 #include "inline_scripts.h"
 #include "png_icon.h"
 #include "source_files.h"
@@ -45,22 +45,14 @@ TEST(InlineScripts, FindsTheTextOfScriptsWithoutSource) {
     EXPECT_EQ(inline_scripts(each.html), each.scripts) << each.name;
 }
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
+// The shared temporary folder, with a way to fill it.
+class TempFolder : public test::TemporaryFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "context-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
+  TempFolder() : TemporaryFolder("context-test") {}
   void write(const std::string& name, std::string_view bytes) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), bytes.size());
+    std::filesystem::create_directories((path() / name).parent_path());
+    std::ofstream(path() / name, std::ios::binary).write(bytes.data(), bytes.size());
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 TEST(SourceFiles, KeysFollowTheRootAndItsPrefix) {

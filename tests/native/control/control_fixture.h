@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/temporary_folder.h"
 #include "control/native_library.h"
 #include "control/run_registry.h"
 #include "core/core_state.h"
@@ -21,16 +22,8 @@ namespace quorl::control::testing {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-// A private folder for one test, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// The control tests' name for the shared temporary folder.
+using quorl::test::TemporaryFolder;
 
 // A FIFO the stand-in host waits at before it answers (the "gate" of a fault). Opening it for
 // writing returns once the host is there; closing it lets the host answer.
@@ -81,7 +74,7 @@ class ControlTest : public ::testing::Test {
 
   std::unique_ptr<Gate> make_gate(const std::string& name);
 
-  TemporaryFolder folder_;
+  test::TemporaryFolder folder_{"quorl-control"};
   fs::path bundle_;
   fs::path executable_dir_;
   fs::path frameworks_;

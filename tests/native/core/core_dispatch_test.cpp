@@ -56,7 +56,7 @@ class CoreDispatch : public ::testing::Test {
     return app_.invoke("main", std::move(command), std::move(args)).get();
   }
 
-  test::TempDir data_;
+  test::TemporaryFolder data_;
   app::CommandTable table_;
   fw::HeadlessApp app_;
 };

@@ -79,7 +79,7 @@ TEST(Runner, RefusesWithoutUsableWorkspaceAndStartsNothing) {
             outcome(fail(std::string(vault::kNoWorkspace))));
 
   // Filled, but past its grace deadline.
-  test::TempDir root;
+  test::TemporaryFolder root;
   ASSERT_TRUE(vault::fill_vault({.root = root.path(),
                                  .grace_deadline = vault::monotonic_now(),
                                  .device = *vault::device_of(root.path())}));

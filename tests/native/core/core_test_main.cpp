@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   // An inherited QUORL_WORKSPACE that the runner must replace: a recorder started with it
   // would log here instead of into the test's workspace.
-  quorl::test::TempDir inherited;
+  quorl::test::TemporaryFolder inherited;
   ::setenv("QUORL_WORKSPACE", inherited.path().c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

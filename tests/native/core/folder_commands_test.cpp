@@ -37,12 +37,12 @@ class RecordingOpener {
   }
 
  private:
-  test::TempDir dir_;
+  test::TemporaryFolder dir_;
   FolderOpener opener_;
 };
 
 TEST(FolderCommands, OpensFoldersAndLinksToFolders) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   fs::create_directory(dir.path() / "profile");
   fs::create_directory_symlink(dir.path() / "profile", dir.path() / "link");
   RecordingOpener opener;
@@ -52,7 +52,7 @@ TEST(FolderCommands, OpensFoldersAndLinksToFolders) {
 }
 
 TEST(FolderCommands, RefusesWhatIsNoFolder) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   std::ofstream(dir.path() / "file") << "x";
   fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
   // The opener is never started for these; a missing program would otherwise fail differently.
@@ -74,7 +74,7 @@ TEST(FolderCommands, RefusesWhatIsNoFolder) {
 }
 
 TEST(FolderCommands, PrepareCreatesMissingParentsThenOpens) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   fs::path deep = dir.path() / "a" / "b" / "c";
   RecordingOpener opener;
   ASSERT_TRUE(prepare_folder(deep.string(), opener.opener()));
@@ -88,7 +88,7 @@ TEST(FolderCommands, PrepareCreatesMissingParentsThenOpens) {
 }
 
 TEST(FolderCommands, ReportsWhatCannotBeDone) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   std::ofstream(dir.path() / "file") << "x";
   FolderOpener missing_program{.program = dir.path() / "no-opener"};
 
@@ -101,7 +101,7 @@ TEST(FolderCommands, ReportsWhatCannotBeDone) {
 }
 
 TEST(FolderCommands, RelativePathIsNeverReadAsAnOption) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   fs::create_directory(dir.path() / "-x");
   fs::create_directory(dir.path() / "https:");
   fs::create_directory(dir.path() / "https:" / "host");
@@ -120,7 +120,7 @@ TEST(FolderCommands, RelativePathIsNeverReadAsAnOption) {
 }
 
 TEST(RevocationNotice, IsReportedOnce) {
-  test::TempDir dir;
+  test::TemporaryFolder dir;
   fw::HeadlessApp app({.app_data_dir = dir.path()});
   EXPECT_FALSE(vault_has_notice(app));
 

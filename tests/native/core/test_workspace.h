@@ -7,24 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/temporary_folder.h"
 #include "core/core_state.h"
 #include "support/result.h"
 #include "vault/vault_state.h"
 
 namespace quorl::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct RecordedCall {
   std::vector<std::string> argv;
@@ -46,7 +35,7 @@ class TestWorkspace {
   std::vector<RecordedCall> calls() const;
 
  private:
-  TempDir dir_;
+  TemporaryFolder dir_{"quorl-core"};
 };
 
 // The recorder program as the core program.

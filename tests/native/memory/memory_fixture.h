@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/temporary_folder.h"
 #include "framework/headless/headless_app.h"
 #include "memory/memory_state.h"
 
@@ -30,16 +31,8 @@ inline MemoryOptions patient_options() {
 // Polls `done` until it holds or `limit` passes.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
 
-// A private folder removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// The memory tests' name for the shared temporary folder.
+using quorl::test::TemporaryFolder;
 
 // An unlocked workspace volume (a plain folder of our own), the application handle with the
 // real stand-in service in its resources, and the bridge's state. Every service started by a
@@ -76,7 +69,7 @@ class MemoryTest : public ::testing::Test {
   std::filesystem::path volume_root() const { return volume_.path(); }
   std::filesystem::path memory_dir() const { return volume_.path() / "Memory"; }
 
-  TemporaryFolder volume_;
+  test::TemporaryFolder volume_{"quorl-memory"};
   std::unique_ptr<fw::HeadlessApp> app_;
   std::shared_ptr<Memory> memory_;
 };

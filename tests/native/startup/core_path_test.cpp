@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/core_path.h"
+#include "common/temporary_folder.h"
 
 namespace quorl::app {
 namespace {
@@ -13,16 +13,12 @@ namespace fs = std::filesystem;
 
 class CorePathTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorl-core-path-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void write_file(const fs::path& path) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n";
   }
-  fs::path dir_;
+  test::TemporaryFolder folder_{"quorl-core-path"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(CorePathTest, EnvironmentValueWinsEvenWhenEmpty) {

@@ -1,7 +1,6 @@
 #include "vault/vault_state.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "common/temporary_folder.h"
 
 namespace quorl::vault {
 namespace {
@@ -70,12 +71,6 @@ class FakeClock {
 
 class VaultStateTest : public ::testing::Test {
  protected:
-  VaultStateTest() {
-    std::string pattern = (fs::temp_directory_path() / "quorl-vault-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~VaultStateTest() override { fs::remove_all(root_); }
-
   MonotonicInstant now() const { return clock_.load(); }
   VaultRecord record(MonotonicInstant deadline, LockProcess lock_process = {}) const {
     return {.root = root_,
@@ -87,7 +82,8 @@ class VaultStateTest : public ::testing::Test {
   }
   void fill_for_a_minute() { ASSERT_TRUE(state_.fill(record(plus_seconds(now(), kGraceSeconds)))); }
 
-  fs::path root_;
+  test::TemporaryFolder folder_{"quorl-vault"};
+  const fs::path root_ = folder_.path();
   FakeClock clock_;
   std::counting_semaphore<> queued_{0};
   VaultState state_{
@@ -255,8 +251,8 @@ TEST_F(VaultStateTest, FillingReplacesAndDropsTheOldRecord) {
 }
 
 TEST(ProcessVaultState, FreeFunctionsShareOneVolume) {
-  std::string pattern = (fs::temp_directory_path() / "quorl-vault-XXXXXX").string();
-  fs::path root = ::mkdtemp(pattern.data());
+  test::TemporaryFolder folder{"quorl-vault"};
+  const fs::path root = folder.path();
 
   EXPECT_EQ(message(require_no_workspace()), "ok");
   ASSERT_TRUE(fill_vault({.root = root,
@@ -269,7 +265,6 @@ TEST(ProcessVaultState, FreeFunctionsShareOneVolume) {
   EXPECT_TRUE(snapshot_vault());
   try_write_vault()->value().reset();
   EXPECT_EQ(message(active_volume()), kLocked);
-  fs::remove_all(root);
 }
 
 }  // namespace
