@@ -22,7 +22,7 @@ std::filesystem::path home_folder(const EnvironmentLookup& lookup) {
 
 std::filesystem::path app_data_folder(const EnvironmentLookup& lookup,
                                       std::string_view identifier) {
-  // The base directory specification ignores a relative XDG_DATA_HOME.
+  // The XDG base-directory rules ignore a relative XDG_DATA_HOME.
   if (const char* data_home = lookup("XDG_DATA_HOME"); data_home && *data_home == '/')
     return std::filesystem::path(data_home) / identifier;
   return home_folder(lookup) / ".local" / "share" / identifier;
