@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/http_client.h"
+#include "common/eventually.h"
 #include "common/temporary_folder.h"
 #include "support/process.h"
 
@@ -56,9 +57,7 @@ class StandinService {
 
 std::filesystem::path standin_program(const std::string& name);
 
-// Polls `done` until it holds or `limit` passes; for outcomes of detached processes.
-bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
+using test::eventually;
 
 // The JSON lines of a file, oldest first; nothing when it does not exist.
 std::vector<nlohmann::json> json_lines(const std::filesystem::path& file);

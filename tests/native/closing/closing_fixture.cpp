@@ -48,15 +48,6 @@ std::vector<std::string> command_line_of(const fs::path& process_folder) {
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 std::optional<char> process_state(pid_t pid) {
   std::string text = read_text("/proc/" + std::to_string(pid) + "/stat");
   auto name_end = text.rfind(')');

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_state.h"
+#include "common/eventually.h"
 #include "core/core_state.h"
 #include "device_key.h"
 #include "framework/headless/headless_app.h"
@@ -33,8 +34,7 @@ inline constexpr std::string_view kPassword = "correct horse battery";
 inline constexpr const char* kEnvironment = "0f8fad5b-d9cb-469f-a165-70867728950e";
 inline constexpr const char* kOtherEnvironment = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
-// Polls `done` until it holds; the bound only limits how long a broken run hangs.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
+using test::eventually;
 
 // One test's client: its own bundle (a fresh copy of the stand-in control library, so the
 // simulated host is this test's own), application-data and home folders in a sandbox that

@@ -15,15 +15,6 @@
 
 namespace quorl::memory::testing {
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 void MemoryTest::SetUp() {
   // Two of the volume's top folders: the core program's and the service's.
   std::filesystem::create_directories(memory_dir());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/eventually.h"
 #include "common/temporary_folder.h"
 #include "framework/headless/headless_app.h"
 #include "memory/memory_state.h"
@@ -28,8 +29,7 @@ inline MemoryOptions patient_options() {
   return {.ready_wait = 20s, .reply_wait = 30s, .stop_wait = 20s, .stop_poll = 10ms};
 }
 
-// Polls `done` until it holds or `limit` passes.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
+using test::eventually;
 
 // The memory tests' name for the shared temporary folder.
 using quorl::test::TemporaryFolder;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/eventually.h"
 #include "support/process.h"
 #include "support/workspace_fixture.h"
 #include "vault/build_paths.h"
@@ -25,14 +26,6 @@ using vault_test::WorkspaceTest;
 
 // Bounded wait for something the script does in its own time; generous, since it only
 // matters when the test is about to fail anyway.
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 600; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
 int exit_code(const Result<int>& status) {
   return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
@@ -88,7 +81,7 @@ TEST_F(LockProtectionTest, BusyVolumeIsRetriedUntilItCanBeDetached) {
   int held = ::open((volume_.mount_folder / "Workspace").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   lock_.child.stdin_fd().reset();
-  EXPECT_TRUE(eventually([] { return runs_of("detach") >= 2; }));
+  EXPECT_TRUE(test::eventually([] { return runs_of("detach") >= 2; }, std::chrono::seconds(30)));
   EXPECT_TRUE(vault_test::is_mounted_at(volume_.mount_folder));
   ::close(held);
   EXPECT_EQ(exit_code(lock_.child.wait()), 0);
@@ -124,7 +117,8 @@ TEST_F(WorkspaceTest, ClientKilledWhileOpenLeavesTheScriptToDetach) {
   reaper.release();
   auto status = child->wait();
   ASSERT_TRUE(status && WIFSIGNALED(*status));
-  EXPECT_TRUE(eventually([&] { return !vault_test::is_mounted_at(mount_folder); }));
+  EXPECT_TRUE(test::eventually([&] { return !vault_test::is_mounted_at(mount_folder); },
+                               std::chrono::seconds(30)));
 }
 
 }  // namespace
