@@ -12,21 +12,28 @@ Runtime::Runtime() : timer_thread_([this] { run_timers(); }) {}
 Runtime::~Runtime() { shutdown(); }
 
 void Runtime::spawn(std::function<void()> task) {
+  (void)enqueue(std::move(task));
+}
+
+void Runtime::spawn_blocking(std::function<void()> job) {
+  (void)enqueue(std::move(job));
+}
+
+bool Runtime::enqueue(std::function<void()> task) {
   std::unique_lock lock(mutex_);
-  if (stopping_) return;
+  if (stopping_) return false;
   queue_.push_back(std::move(task));
   // An idle thread that was woken but has not yet taken its task still counts as idle, so
   // every queued task needs an idle thread of its own; otherwise a task could end up queued
   // behind one that blocks.
   if (queue_.size() <= idle_) {
     work_ready_.notify_one();
-    return;
+    return true;
   }
   ++threads_;
   std::thread([this] { work(); }).detach();
+  return true;
 }
-
-void Runtime::spawn_blocking(std::function<void()> job) { spawn(std::move(job)); }
 
 void Runtime::work() {
   std::unique_lock lock(mutex_);

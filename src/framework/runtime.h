@@ -27,13 +27,15 @@ class Runtime {
   // A job for the blocking threads (the workspace attach, memory-service requests).
   void spawn_blocking(std::function<void()> job);
 
-  // Runs `job` on a blocking thread and waits for its value.
+  // Runs `job` on a blocking thread and waits for its value. Once the runtime is shut down
+  // the job runs on the calling thread instead: dropped, it would leave the caller with no
+  // value at all.
   template <class F>
   auto run_blocking(F&& job) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;
     auto task = std::make_shared<std::packaged_task<T()>>(std::forward<F>(job));
     auto done = task->get_future();
-    spawn_blocking([task] { (*task)(); });
+    if (!enqueue([task] { (*task)(); })) (*task)();
     return done.get();
   }
 
@@ -48,6 +50,8 @@ class Runtime {
     std::chrono::steady_clock::time_point due;
     std::function<void()> task;
   };
+  // Queues `task` for a thread; false (and the task dropped) once the runtime is shut down.
+  bool enqueue(std::function<void()> task);
   void work();
   void run_timers();
 

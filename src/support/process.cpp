@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,7 +86,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 bool passes_unchanged(const SpawnOptions& options) {
   auto whole = [](const std::string& text) { return !text.contains('\0'); };
   return whole(options.program.native()) && std::ranges::all_of(options.args, whole) &&
-         (!options.env || std::ranges::all_of(*options.env, whole));
+         (!options.env || std::ranges::all_of(*options.env, whole)) &&
+         (!options.output_file || whole(options.output_file->native()));
 }
 
 }  // namespace
@@ -148,6 +150,8 @@ Result<Child> spawn(const SpawnOptions& options) {
 }
 
 Result<int> Child::wait() {
+  // waitpid with -1 or 0 would take whichever child ends first, another thread's among them.
+  if (pid_ <= 0) return fail(system_error(ECHILD));
   int status = 0;
   for (;;) {
     if (::waitpid(pid_, &status, 0) == pid_) return status;
@@ -156,6 +160,7 @@ Result<int> Child::wait() {
 }
 
 Result<std::optional<int>> Child::try_wait() {
+  if (pid_ <= 0) return fail(system_error(ECHILD));
   int status = 0;
   for (;;) {
     pid_t got = ::waitpid(pid_, &status, WNOHANG);
@@ -165,9 +170,39 @@ Result<std::optional<int>> Child::try_wait() {
   }
 }
 
+namespace {
+
+// One write(2) that a vanished reader answers with EPIPE, never with SIGPIPE: the signal is
+// blocked for this thread during the write and the one the write raised is taken back, so the
+// caller does not depend on the program ignoring SIGPIPE. A SIGPIPE that was already pending
+// before is left alone.
+ssize_t write_without_sigpipe(int fd, std::string_view data) {
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &sigpipe, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+
+  ssize_t written = ::write(fd, data.data(), data.size());
+  int write_error = errno;
+  if (written < 0 && write_error == EPIPE && !was_pending) {
+    timespec no_wait{};
+    while (sigtimedwait(&sigpipe, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = write_error;
+  return written;
+}
+
+}  // namespace
+
 Status write_all(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
+    ssize_t written = write_without_sigpipe(fd, data);
     if (written < 0) {
       if (errno == EINTR) continue;
       return fail(system_error(errno));
@@ -179,27 +214,45 @@ Status write_all(int fd, std::string_view data) {
 
 namespace {
 
-// Reads both pipes to their ends at the same time, so neither can fill up and stall the child.
-Status drain(UniqueFd& out, UniqueFd& err, std::string& out_text, std::string& err_text) {
+// Feeds the child's input and reads both of its outputs at the same time, each to its end, so
+// that no pipe can fill up and leave the child and the client waiting for each other. A failed
+// write ends the input (the child no longer reads it); a failed read is the answer.
+Status exchange(Child& child, std::string_view input, Output& output) {
   char buffer[65536];
-  while (out || err) {
-    pollfd fds[2];
+  while (child.stdin_fd() || child.stdout_fd() || child.stderr_fd()) {
+    pollfd fds[3];
+    UniqueFd* owners[3];
+    std::string* sinks[3];
     nfds_t count = 0;
-    UniqueFd* owners[2];
-    std::string* sinks[2];
-    if (out) fds[count] = {out.get(), POLLIN, 0}, owners[count] = &out, sinks[count++] = &out_text;
-    if (err) fds[count] = {err.get(), POLLIN, 0}, owners[count] = &err, sinks[count++] = &err_text;
+    auto watch = [&](UniqueFd& fd, short events, std::string* sink) {
+      if (!fd) return;
+      fds[count] = {fd.get(), events, 0};
+      owners[count] = &fd;
+      sinks[count++] = sink;
+    };
+    watch(child.stdin_fd(), POLLOUT, nullptr);
+    watch(child.stdout_fd(), POLLIN, &output.stdout_text);
+    watch(child.stderr_fd(), POLLIN, &output.stderr_text);
     if (::poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
       return fail("poll: " + system_error(errno));
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
+      if (sinks[i] == nullptr) {
+        ssize_t written = write_without_sigpipe(fds[i].fd, input);
+        if (written > 0) input.remove_prefix(static_cast<size_t>(written));
+        bool failed = written < 0 && errno != EINTR && errno != EAGAIN;
+        if (failed || input.empty()) owners[i]->reset();
+        continue;
+      }
       ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
+      } else if (got == 0) {
         owners[i]->reset();
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return fail("read: " + system_error(errno));
       }
     }
   }
@@ -209,14 +262,24 @@ Status drain(UniqueFd& out, UniqueFd& err, std::string& out_text, std::string& e
 }  // namespace
 
 Result<Output> communicate(Child& child, const std::optional<std::string>& input) {
-  if (input && child.stdin_fd()) (void)write_all(child.stdin_fd().get(), *input);
-  child.stdin_fd().reset();
+  std::string_view to_write =
+      input && child.stdin_fd() ? std::string_view(*input) : std::string_view();
+  // The input goes in as the pipe takes it, never waiting for room, while the outputs are read.
+  if (!to_write.empty() && ::fcntl(child.stdin_fd().get(), F_SETFL, O_NONBLOCK) != 0) {
+    // Not expected with a pipe; the text then goes in whole before the outputs are read.
+    (void)write_all(child.stdin_fd().get(), to_write);
+    to_write = {};
+  }
+  if (to_write.empty()) child.stdin_fd().reset();
   Output output;
-  auto drained =
-      drain(child.stdout_fd(), child.stderr_fd(), output.stdout_text, output.stderr_text);
+  auto exchanged = exchange(child, to_write, output);
+  // After a failure the child must not stay blocked on a pipe that nobody serves any more.
+  child.stdin_fd().reset();
+  child.stdout_fd().reset();
+  child.stderr_fd().reset();
   auto status = child.wait();
   if (!status) return fail(status.error());
-  if (!drained) return fail(drained.error());
+  if (!exchanged) return fail(exchanged.error());
   output.wait_status = *status;
   return output;
 }

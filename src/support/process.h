@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/result.h"
@@ -37,15 +38,28 @@ class Child {
   Child() = default;
   Child(pid_t pid, UniqueFd in, UniqueFd out, UniqueFd err)
       : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)), stderr_(std::move(err)) {}
-  Child(Child&&) noexcept = default;
-  Child& operator=(Child&&) noexcept = default;
+  // A moved-from Child keeps no pid, so that it can never wait for the process a second time
+  // (by then the pid may name another child of the client).
+  Child(Child&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)),
+        stdin_(std::move(other.stdin_)),
+        stdout_(std::move(other.stdout_)),
+        stderr_(std::move(other.stderr_)) {}
+  Child& operator=(Child&& other) noexcept {
+    pid_ = std::exchange(other.pid_, -1);
+    stdin_ = std::move(other.stdin_);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
+    return *this;
+  }
 
   pid_t pid() const { return pid_; }
   UniqueFd& stdin_fd() { return stdin_; }
   UniqueFd& stdout_fd() { return stdout_; }
   UniqueFd& stderr_fd() { return stderr_; }
 
-  // Waits for this child (never any other) and answers its raw wait status.
+  // Waits for this child (never any other) and answers its raw wait status; a Child without a
+  // pid (default-made or moved from) fails with ECHILD.
   [[nodiscard]] Result<int> wait();
   // The raw wait status if the child has ended, nothing while it runs.
   [[nodiscard]] Result<std::optional<int>> try_wait();
@@ -59,7 +73,8 @@ class Child {
 
 // Starts a child with posix_spawn: descriptors 3 and up closed, empty signal mask,
 // SIGPIPE back to its default. The error is the system's description of the failure; a program,
-// argument or environment entry holding a NUL byte is refused as an invalid argument.
+// argument, environment entry or output file holding a NUL byte is refused as an invalid
+// argument.
 [[nodiscard]] Result<Child> spawn(const SpawnOptions& options);
 
 struct Output {
@@ -68,11 +83,14 @@ struct Output {
   int wait_status = 0;
 };
 
-// Writes `input` (when given) and closes the child's input, then reads standard output and
-// standard error together to their ends and waits for the child. A failed write is ignored.
+// Writes `input` (when given) to the child's input and closes it, while reading standard output
+// and standard error together to their ends, then waits for the child. Feeding and reading go
+// side by side, so a child that answers before it has read all its input cannot stall on a full
+// pipe. A failed write is ignored; a failed read is the answer.
 [[nodiscard]] Result<Output> communicate(Child& child, const std::optional<std::string>& input);
 
-// Writes all of `data`; a closed reader is an ordinary error (EPIPE), never a signal.
+// Writes all of `data`; a closed reader is an ordinary error (EPIPE), never a signal, even in a
+// program that keeps SIGPIPE's default action.
 [[nodiscard]] Status write_all(int fd, std::string_view data);
 
 // The client's environment with `set` entries replaced or added and `remove` names dropped.

@@ -43,11 +43,13 @@ char32_t decode_at(std::string_view utf8, size_t at, size_t length) {
   return code_point;
 }
 
-// Length of the UTF-8 sequence that ends just before `end` (valid text assumed).
+// Length of the valid UTF-8 sequence that ends just before `end`, or 0 when the bytes there are
+// no such sequence (a stray continuation byte, say, which must not be read as a code point).
 size_t last_sequence_length(std::string_view utf8, size_t end) {
   size_t start = end - 1;
   while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
-  return end - start;
+  size_t length = end - start;
+  return sequence_length(utf8.substr(start)) == static_cast<int>(length) ? length : 0;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ std::string_view trim(std::string_view utf8) {
   size_t end = utf8.size();
   while (end > begin) {
     size_t length = last_sequence_length(utf8, end);
-    if (!is_unicode_space(decode_at(utf8, end - length, length))) break;
+    if (length == 0 || !is_unicode_space(decode_at(utf8, end - length, length))) break;
     end -= length;
   }
   return utf8.substr(begin, end - begin);

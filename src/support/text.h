@@ -16,7 +16,8 @@ std::u32string code_points(std::string_view bytes);
 // True for a code point with the Unicode White_Space property (U+3000 included).
 bool is_unicode_space(char32_t code_point);
 
-// Removes Unicode white space at both ends of valid UTF-8 text.
+// Removes Unicode white space at both ends of UTF-8 text. Bytes that are not valid UTF-8 are
+// never white space, so text that arrived undecoded (a request header) is trimmed safely too.
 std::string_view trim(std::string_view utf8);
 
 // True when the UTF-8 text holds only Unicode white space (or nothing).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <memory>
 #include <thread>
 
 namespace quorl::fw {
@@ -82,6 +83,20 @@ TEST(RuntimeTest, ShutdownDropsPendingTimersAndRefusesNewWork) {
     runtime.after(0s, [&] { ++ran; });
   }
   EXPECT_EQ(ran, 0);
+}
+
+TEST(RuntimeTest, RunBlockingAfterShutdownStillAnswersTheJobsValue) {
+  // A task still running while the runtime shuts down may need a blocking job's answer.
+  auto runtime = std::make_shared<Runtime>();
+  runtime->shutdown();
+  auto answer = std::make_shared<std::promise<int>>();
+  auto value = answer->get_future();
+  // On a thread of its own, so that a caller left waiting fails the test instead of hanging it.
+  std::thread([runtime, answer] {
+    answer->set_value(runtime->run_blocking([] { return 7; }));
+  }).detach();
+  ASSERT_EQ(value.wait_for(kGuard), std::future_status::ready);
+  EXPECT_EQ(value.get(), 7);
 }
 
 TEST(RuntimeTest, ShutdownWaitsForRunningTasks) {

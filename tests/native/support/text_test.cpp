@@ -35,6 +35,12 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_EQ(trim("\u3000\u00A0 a b \u2028"), "a b");
   EXPECT_EQ(trim("\u200Bx"), "\u200Bx");  // a zero-width space is not white space
   EXPECT_EQ(trim(" \t\r\n"), "");
+  // Bytes that are not UTF-8 (an undecoded request header) are never white space, even where
+  // their bits would spell a space's code point: a lone 0xA0 or 0x85, or "B" and 0x85.
+  EXPECT_EQ(trim(" a\xA0"), "a\xA0");
+  EXPECT_EQ(trim("\x85"), "\x85");
+  EXPECT_EQ(trim("host B\x85 "), "host B\x85");
+  EXPECT_EQ(trim("\xE3\x80\x80x\xE3\x80"), "x\xE3\x80");
   EXPECT_TRUE(is_blank("\u3000 "));
   EXPECT_FALSE(is_blank(" x "));
 }
