@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "commands/commands.h"
 #include "commands/common.h"
@@ -104,6 +105,20 @@ Result<Environment*> idle_environment(const Context& context, Data& data, std::s
   return *environment;
 }
 
+// Backs up the profile of an idle environment with room for one more backup, and records the
+// backup first in its list (the caller audits and commits).
+Result<std::pair<Environment*, Backup>> add_backup(const Context& context, Session& session,
+                                                   std::string_view id, std::string_view action,
+                                                   std::string kind) {
+  auto environment = idle_environment(context, session.data(), id, action);
+  if (!environment) return fail(environment.error());
+  QUORL_TRY(check_room(**environment, ""));
+  auto backup = make_backup(context, **environment, std::move(kind));
+  if (!backup) return fail(backup.error());
+  (*environment)->backups.insert((*environment)->backups.begin(), *backup);
+  return std::pair{*environment, *backup};
+}
+
 Result<Backup*> existing_backup(Environment& environment, std::string_view id) {
   if (auto* backup = find_by_id(environment.backups, id)) return backup;
   return fail("找不到备份：" + std::string(id));
@@ -152,36 +167,30 @@ Backup backup_from_manifest(const nlohmann::json& record) {
 Answer backup_create(Context& context, const Arguments& arguments) {
   auto session = context.open_session();
   if (!session) return fail(session.error());
-  auto environment = idle_environment(context, session->data(), arguments.positionals[0], "备份");
-  if (!environment) return fail(environment.error());
-  QUORL_TRY(check_room(**environment, ""));
-  auto backup = make_backup(context, **environment, "backup");
-  if (!backup) return fail(backup.error());
-  (*environment)->backups.insert((*environment)->backups.begin(), *backup);
-  session->audit("备份环境" + in_quotes((*environment)->name), context.now);
+  auto made = add_backup(context, *session, arguments.positionals[0], "备份", "backup");
+  if (!made) return fail(made.error());
+  const auto& [environment, backup] = *made;
+  session->audit("备份环境" + in_quotes(environment->name), context.now);
   QUORL_TRY(session->commit());
-  return "已备份环境" + in_quotes((*environment)->name) + "：" + size_text(*backup) + "。";
+  return "已备份环境" + in_quotes(environment->name) + "：" + size_text(backup) + "。";
 }
 
 Answer backup_archive(Context& context, const Arguments& arguments) {
   auto session = context.open_session();
   if (!session) return fail(session.error());
-  auto environment = idle_environment(context, session->data(), arguments.positionals[0], "归档");
-  if (!environment) return fail(environment.error());
-  QUORL_TRY(check_room(**environment, ""));
-  auto backup = make_backup(context, **environment, "archive");
-  if (!backup) return fail(backup.error());
-  (*environment)->backups.insert((*environment)->backups.begin(), *backup);
-  session->audit("归档环境" + in_quotes((*environment)->name) + "的资料", context.now);
+  auto made = add_backup(context, *session, arguments.positionals[0], "归档", "archive");
+  if (!made) return fail(made.error());
+  const auto& [environment, backup] = *made;
+  session->audit("归档环境" + in_quotes(environment->name) + "的资料", context.now);
   // The archive is recorded before the profile is emptied: nothing is lost if emptying fails.
   QUORL_TRY(session->commit());
 
-  const fs::path profile = context.workspace.profile_dir((*environment)->id);
+  const fs::path profile = context.workspace.profile_dir(environment->id);
   std::error_code error;
   fs::remove_all(profile, error);
   if (error) return fail("资料已归档，但无法清空资料目录：" + error.message());
   QUORL_TRY(ensure_private_folder(profile));
-  return "已归档环境" + in_quotes((*environment)->name) + "的资料（" + size_text(*backup) +
+  return "已归档环境" + in_quotes(environment->name) + "的资料（" + size_text(backup) +
          "），并建立了空资料目录。";
 }
 
