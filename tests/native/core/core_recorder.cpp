@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,18 +63,6 @@ std::string read_all(int fd) {
   return text;
 }
 
-void write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-}
-
 void log_call(const fs::path& workspace, int argc, char** argv, const nlohmann::json& input) {
   nlohmann::json call{
       {"argv", nlohmann::json::array()}, {"stdin", input}, {"workspace", workspace.string()}};
@@ -81,7 +71,7 @@ void log_call(const fs::path& workspace, int argc, char** argv, const nlohmann::
   int fd =
       ::open((workspace / "calls.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) std::exit(98);
-  write_all(fd, line);
+  (void)quorl::process::write_all(fd, line);
   ::close(fd);
 }
 
@@ -113,8 +103,8 @@ int main(int argc, char** argv) {
   std::string out = read_file(answer / "stdout").value_or("");
   std::string err = read_file(answer / "stderr").value_or("");
   for (long i = number_in(answer / "repeat", 1); i > 0; --i) {
-    write_all(STDOUT_FILENO, out);
-    write_all(STDERR_FILENO, err);
+    (void)quorl::process::write_all(STDOUT_FILENO, out);
+    (void)quorl::process::write_all(STDERR_FILENO, err);
   }
   if (long signal = number_in(answer / "signal", 0); signal != 0) {
     std::signal(static_cast<int>(signal), SIG_DFL);
