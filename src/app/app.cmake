@@ -6,6 +6,11 @@ set(QUORL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(QUORL_MEMORY_PAGES_DIR "" CACHE PATH "Built project-memory pages embedded under memory/")
 set(QUORL_MEMORY_PAGES_DEPENDS "" CACHE STRING "Files or targets that produce QUORL_MEMORY_PAGES_DIR")
 
+# The pages are laid out as served before they are embedded: the workspace page's scripts and
+# style sheets are joined into "app.js" and "app.css" (stage-pages.cmake).
+set(QUORL_PAGES_DIR ${CMAKE_CURRENT_BINARY_DIR}/pages CACHE INTERNAL "The pages as served")
+set(QUORL_STAGE_PAGES ${CMAKE_CURRENT_SOURCE_DIR}/stage-pages.cmake CACHE INTERNAL
+    "Lays out frontend/ as served")
 file(GLOB_RECURSE QUORL_FRONTEND_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/*)
 set(QUORL_EXTRA_ASSET_ARGS)
 if(QUORL_MEMORY_PAGES_DIR)
@@ -13,9 +18,12 @@ if(QUORL_MEMORY_PAGES_DIR)
 endif()
 add_custom_command(
   OUTPUT ${QUORL_GENERATED_DIR}/embedded_assets.cpp
-  COMMAND quorl_embed_assets assets --root ${CMAKE_SOURCE_DIR}/frontend ${QUORL_EXTRA_ASSET_ARGS}
+  COMMAND ${CMAKE_COMMAND} -D SOURCE=${CMAKE_SOURCE_DIR}/frontend -D OUTPUT=${QUORL_PAGES_DIR}
+          -P ${QUORL_STAGE_PAGES}
+  COMMAND quorl_embed_assets assets --root ${QUORL_PAGES_DIR} ${QUORL_EXTRA_ASSET_ARGS}
           --function embedded_assets --output ${QUORL_GENERATED_DIR}/embedded_assets.cpp
-  DEPENDS quorl_embed_assets ${QUORL_FRONTEND_FILES} ${QUORL_MEMORY_PAGES_DEPENDS}
+  DEPENDS quorl_embed_assets ${QUORL_STAGE_PAGES} ${QUORL_FRONTEND_FILES}
+          ${QUORL_MEMORY_PAGES_DEPENDS}
   COMMENT "Embedding the front-end pages"
   VERBATIM)
 

@@ -21,7 +21,9 @@ namespace {
 using test::file_bytes;
 using test::files_by_key;
 
-const std::filesystem::path kFrontend = std::filesystem::path(QUORL_SOURCE_DIR) / "frontend";
+// The front-end folder as the build lays it out for serving (the workspace page's scripts and
+// style sheets joined into app.js and app.css).
+const std::filesystem::path kFrontend = QUORL_PAGES_DIR;
 const std::filesystem::path kFixtures = QUORL_CONTEXT_FIXTURES;
 
 std::map<std::string, std::string> stored_by_key(const AssetTable& table) {
