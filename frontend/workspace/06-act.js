@@ -1,0 +1,82 @@
+// Running a changing command: busy from the call until its refresh has finished, so every
+// action button stays disabled meanwhile and the periodic read waits.
+async function act(command, args, onError) {
+  S.busy = command;
+  render();
+  let ok = false;
+  try {
+    const answer = await call(command, args);
+    note("notice", doneText(answer));
+    ok = true;
+  } catch (message) {
+    if (typeof onError === "function") onError(message);
+    else note("error", message);
+  }
+  S.busy = "";
+  await refresh();
+  return ok;
+}
+
+// The notice of a finished command: the core program answers in Chinese, so its last line is
+// shown in the Chinese interface only.
+function doneText(answer) {
+  if (!inChinese()) return tx("已完成。");
+  const lines = typeof answer === "string" ? answer.split(/\r?\n/).filter((line) => line.trim() !== "") : [];
+  return lines.length ? lines[lines.length - 1] : "已完成。";
+}
+
+// Confirmation in the dialog: true for the action, false for "取消", undefined when the
+// dialog is closed another way (Escape) or replaced by a form; then nothing is carried out.
+let pendingConfirm = null;
+
+function confirmBox(title, body, actionLabel) {
+  settleConfirm(undefined);
+  const sheet = document.getElementById("sheet");
+  return new Promise((resolve) => {
+    pendingConfirm = resolve;
+    sheet.className = "confirm";
+    sheet.replaceChildren(
+      quorlEl(
+        "div",
+        {class: "sheet-confirm"},
+        quorlEl("h2", {}, nodesOf(title)),
+        quorlEl("p", {class: "confirm-body"}, nodesOf(body)),
+        quorlEl(
+          "div",
+          {class: "sheet-foot"},
+          quorlEl("span", {class: "grow"}),
+          quorlEl("button", {type: "button", class: "btn", "data-action": "confirm-no"}, T("取消")),
+          quorlEl("button", {type: "button", class: "btn danger-filled", "data-action": "confirm-yes"}, nodesOf(actionLabel)),
+        ),
+      ),
+    );
+    if (!sheet.open) sheet.showModal();
+    sheet.querySelector('[data-action="confirm-yes"]').focus();
+  });
+}
+
+// Texts handed to confirmBox are `T(...)` nodes or plain strings.
+function nodesOf(text) {
+  return typeof text === "string" ? text : text.cloneNode(true);
+}
+
+function settleConfirm(result) {
+  const resolve = pendingConfirm;
+  pendingConfirm = null;
+  if (resolve) resolve(result);
+}
+
+function answerConfirm(result) {
+  settleConfirm(result);
+  closeSheet();
+}
+
+function closeSheet() {
+  const sheet = document.getElementById("sheet");
+  if (sheet && sheet.open) sheet.close();
+}
+
+function sheetOpen() {
+  const sheet = document.getElementById("sheet");
+  return Boolean(sheet && sheet.open);
+}
