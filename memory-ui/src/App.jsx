@@ -1,0 +1,64 @@
+// The project-memory application: the shell frame around the app-lock gate and the screens.
+import {useEffect} from 'react';
+import {useLanguage} from './i18n.js';
+import {startIdleLock} from './lock/idleLock.js';
+import {useAppLock} from './lock/appLock.js';
+import {LockScreen} from './lock/LockScreen.jsx';
+import {NoticeLines, NoticeProvider} from './notices.jsx';
+import {useRoute} from './router.js';
+import {ModuleNav} from './shell/ModuleNav.jsx';
+import {Sidebar} from './shell/Sidebar.jsx';
+import {StatusBar} from './shell/StatusBar.jsx';
+import {TopBar} from './shell/TopBar.jsx';
+import {SettingsPage} from './settings/SettingsPage.jsx';
+import {ProjectsPage} from './projects/ProjectsPage.jsx';
+import {MemoryPage} from './memory/MemoryPage.jsx';
+import {AccessPage} from './access/AccessPage.jsx';
+
+function Screen({route}) {
+  switch (route.page) {
+    case 'memory':
+      return <MemoryPage route={route} />;
+    case 'agent-access':
+      return <AccessPage route={route} />;
+    case 'settings':
+      return <SettingsPage route={route} />;
+    default:
+      return <ProjectsPage route={route} />;
+  }
+}
+
+function Unlocked({route}) {
+  return (
+    <>
+      <TopBar />
+      <ModuleNav route={route} />
+      <NoticeLines />
+      <main className="quorl-content">
+        <Screen route={route} />
+      </main>
+      <StatusBar />
+    </>
+  );
+}
+
+export function App() {
+  useLanguage(); // every text follows a change of language
+  const route = useRoute();
+  const lock = useAppLock();
+  const open = Boolean(lock.state && !lock.state.locked);
+  const idleMinutes = open && lock.state.enabled ? Number(lock.state.idleMinutes) : 0;
+
+  useEffect(() => startIdleLock(idleMinutes), [idleMinutes]);
+
+  return (
+    <NoticeProvider>
+      <div className="quorl-shell">
+        <Sidebar />
+        <div className="quorl-main">{open ? <Unlocked route={route} /> : <LockScreen lock={lock} />}</div>
+      </div>
+    </NoticeProvider>
+  );
+}
+
+export default App;

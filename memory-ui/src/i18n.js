@@ -1,0 +1,204 @@
+// The interface language of the project-memory pages: the same preference, stored under the
+// same key and resolved by the same rule as the workspace pages, so a choice made on either
+// kind of page holds on both. Texts are written in Chinese; English comes from a pair given
+// where the text is used, or from the English table keyed by the Chinese text.
+import {useSyncExternalStore} from 'react';
+import {readStored, writeStored} from './storage.js';
+import shell from './text/en-shell.js';
+import projects from './text/en-projects.js';
+import memory from './text/en-memory.js';
+import access from './text/en-access.js';
+import settings from './text/en-settings.js';
+
+export const LANGUAGE_KEY = 'quorl.language';
+export const LANGUAGE_EVENT = 'recallory-language';
+const PREFERENCES = Object.freeze(['system', 'zh', 'en']);
+
+export const EN = Object.freeze({...shell, ...projects, ...memory, ...access, ...settings});
+
+export function quorlResolveLanguage(preference, browser) {
+  if (preference === 'en' || preference === 'zh') return preference;
+  const listed = browser && Array.isArray(browser.languages) && browser.languages.length > 0;
+  const candidates = listed ? browser.languages : [browser ? browser.language : undefined];
+  for (const candidate of candidates) {
+    const primary = String(candidate ?? '').toLowerCase().split(/[-_]/)[0];
+    if (primary === 'zh' || primary === 'en') return primary;
+  }
+  return 'en';
+}
+
+function storedPreference() {
+  const value = readStored(LANGUAGE_KEY);
+  return value === 'zh' || value === 'en' ? value : 'system';
+}
+
+let current = {preference: 'system', lang: 'en'};
+const listeners = new Set();
+
+function apply(preference) {
+  const lang = quorlResolveLanguage(preference, typeof navigator === 'undefined' ? null : navigator);
+  if (preference !== current.preference || lang !== current.lang) current = {preference, lang};
+  if (typeof document !== 'undefined') document.documentElement.lang = lang === 'zh' ? 'zh-CN' : 'en';
+  for (const listener of Array.from(listeners)) listener();
+}
+
+export function currentLanguage() {
+  return current.lang;
+}
+
+export function currentPreference() {
+  return current.preference;
+}
+
+export function locale() {
+  return current.lang === 'zh' ? 'zh-CN' : 'en-US';
+}
+
+export function setPreference(value) {
+  if (!PREFERENCES.includes(value)) return;
+  writeStored(LANGUAGE_KEY, value);
+  apply(value);
+  window.dispatchEvent(new CustomEvent(LANGUAGE_EVENT, {detail: value}));
+}
+
+// Reads the stored preference and follows the system and the other pages from then on.
+// Answers a function that stops following.
+export function startLanguage(win = window) {
+  apply(storedPreference());
+  const onSystem = () => {
+    if (current.preference === 'system') apply('system');
+  };
+  const onStorage = (event) => {
+    if (event.key === null || event.key === LANGUAGE_KEY) apply(storedPreference());
+  };
+  win.addEventListener('languagechange', onSystem);
+  win.addEventListener('storage', onStorage);
+  return () => {
+    win.removeEventListener('languagechange', onSystem);
+    win.removeEventListener('storage', onStorage);
+  };
+}
+
+function subscribe(listener) {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+function snapshot() {
+  return current;
+}
+
+export function useLanguage() {
+  const {lang, preference} = useSyncExternalStore(subscribe, snapshot, snapshot);
+  return {lang, preference, setPreference};
+}
+
+function fill(text, values) {
+  return text.replace(/\{(\d+)\}/g, (_, index) => {
+    const value = values[Number(index)];
+    return value === undefined || value === null ? '' : String(value);
+  });
+}
+
+// tr(zh) or tr(zh, null, ...values): the English table decides (the Chinese text when it has
+// no entry). tr(zh, en, ...values): the pair decides. Placeholders "{0}", "{1}", … take the
+// values of their position in both languages.
+export function tr(zh, en = null, ...values) {
+  let text = zh;
+  if (current.lang === 'en') text = typeof en === 'string' ? en : (EN[zh] ?? zh);
+  return fill(text, values);
+}
+
+const CHINESE = /[\u4e00-\u9fff]/;
+const REMOTE_PREFIX = /^Error invoking remote method '.*?': (?:Error: )?/s;
+
+export function messageOf(error) {
+  if (typeof error === 'string') return error;
+  if (error && typeof error.message === 'string') return error.message;
+  return String(error ?? '');
+}
+
+const ERROR_CLASSES = [
+  [/并发|已经变|已被修改|版本.*变化|内容.*变化/s, 'The content has changed. Refresh it before saving again.'],
+  [/私密|隐私|敏感|凭据|密钥/, 'This operation includes protected or sensitive data. Review the selected content and scope.'],
+  [/权限|授权|未开放|范围/, 'Access is unavailable for this scope. Check the source and access settings.'],
+  [/不存在|不可用|无法读取|找不到/, 'The selected source is unavailable. Check its location, then try again.'],
+  [/空间|磁盘/, 'There is not enough disk space. Free some space and try again.'],
+  [/连接|网络|超时/, 'The connection failed. Check your network and storage settings, then retry.'],
+  [/校验|损坏|不完整/, 'Validation failed. Keep the original files and check the source before retrying.'],
+  [/请选择|必须|无效|不能为空|名称|格式/, 'Check the required fields and their format, then try again.'],
+];
+const ERROR_FALLBACK =
+  'The operation could not be completed. Check the selected source and settings, then try again.';
+
+// The text of a failure as the user sees it.
+export function errorText(error) {
+  const message = messageOf(error).replace(REMOTE_PREFIX, '');
+  if (current.lang !== 'en') return message;
+  if (Object.hasOwn(EN, message)) return EN[message];
+  if (!CHINESE.test(message)) return message;
+  for (const [pattern, text] of ERROR_CLASSES) if (pattern.test(message)) return text;
+  return ERROR_FALLBACK;
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+const templates = Object.keys(EN)
+  .filter((key) => /\{\d+\}/.test(key))
+  .map((key) => {
+    const order = [];
+    const source = key
+      .split(/(\{\d+\})/)
+      .map((part) => {
+        const placeholder = /^\{(\d+)\}$/.exec(part);
+        if (!placeholder) return escapeRegExp(part);
+        order.push(Number(placeholder[1]));
+        return '(.*?)';
+      })
+      .join('');
+    return {key, pattern: new RegExp(`^${source}$`, 's'), order};
+  });
+
+// A progress or log line of the service: translated when the table knows it, else matched
+// against the table's texts with placeholders, else the fallback given.
+export function statusText(text, fallback = 'Status updated') {
+  const message = String(text ?? '');
+  if (current.lang !== 'en') return message;
+  if (Object.hasOwn(EN, message)) return EN[message];
+  for (const {key, pattern, order} of templates) {
+    const match = pattern.exec(message);
+    if (!match) continue;
+    const values = [];
+    order.forEach((position, index) => {
+      values[position] = match[index + 1];
+    });
+    return fill(EN[key], values);
+  }
+  return fallback;
+}
+
+const LOCK_MESSAGES = [
+  ['PIN 不正确', 'Incorrect PIN.'],
+  ['恢复码不正确', 'The recovery code is incorrect or no longer valid.'],
+  ['尝试次数过多', 'Too many attempts. Wait for the countdown to finish.'],
+  ['两次输入', 'The PINs do not match.'],
+  ['四位', 'Enter and confirm a four-digit PIN.'],
+  ['确认 PIN', 'Enter and confirm a four-digit PIN.'],
+  ['锁定状态已变化', 'Lock state changed. Please try again.'],
+  ['已锁定', 'The library is locked. Enter your PIN to continue.'],
+  ['系统凭据保护', 'System credential protection is unavailable. Keep the existing lock configuration and try again.'],
+];
+
+// The text of a failed app-lock operation.
+export function lockErrorText(error) {
+  const message = messageOf(error)
+    .replace(REMOTE_PREFIX, '')
+    .replace(/^(?:(?:Error|AppLockError):\s*)+/, '');
+  if (current.lang !== 'en') return message;
+  for (const [needle, text] of LOCK_MESSAGES) if (message.includes(needle)) return text;
+  return 'The lock operation failed. Try again without deleting your lock configuration.';
+}
+
+if (typeof window !== 'undefined') window.quorlResolveLanguage = quorlResolveLanguage;

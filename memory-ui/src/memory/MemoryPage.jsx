@@ -1,0 +1,3 @@
+export function MemoryPage() {
+  return <section className="page" />;
+}

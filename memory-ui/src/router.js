@@ -1,0 +1,93 @@
+// Which screen is shown. The first screen comes from the address's fragment; every later
+// change of screen, and every open dialog, is an entry of the page's own history, so the
+// system's back gesture closes a dialog before it leaves a screen.
+import {useEffect, useRef, useSyncExternalStore} from 'react';
+import {createStore} from './store.js';
+
+export const PAGES = Object.freeze(['projects', 'memory', 'agent-access', 'settings']);
+const ROUTE_KEY = 'quorlMemoryRoute';
+const DIALOG_KEY = 'quorlMemoryDialog';
+
+export function routeFromHash(hash) {
+  if (hash === '#memory') return {page: 'memory'};
+  if (hash === '#settings') return {page: 'settings'};
+  return {page: 'projects'};
+}
+
+function routeFromHistory() {
+  const held = window.history.state && window.history.state[ROUTE_KEY];
+  if (held && PAGES.includes(held.page)) return held;
+  return routeFromHash(window.location.hash);
+}
+
+const routeStore = createStore(null);
+
+function hashOf(page) {
+  return `#${page}`;
+}
+
+// The history state of a new entry keeps what belongs to the whole page (such as the flag that
+// the address's environment was applied) and leaves any dialog behind.
+function carriedState() {
+  const {[DIALOG_KEY]: _dialog, ...rest} = window.history.state || {};
+  return rest;
+}
+
+export function navigate(page, params = {}, {replace = false} = {}) {
+  const route = {...params, page};
+  const state = {...carriedState(), [ROUTE_KEY]: route};
+  const address = `${window.location.pathname}${window.location.search}${hashOf(page)}`;
+  if (replace) window.history.replaceState(state, '', address);
+  else window.history.pushState(state, '', address);
+  routeStore.set(route);
+}
+
+export function startRouter(win = window) {
+  routeStore.set(routeFromHistory());
+  const onPop = () => routeStore.set(routeFromHistory());
+  win.addEventListener('popstate', onPop);
+  return () => win.removeEventListener('popstate', onPop);
+}
+
+export function useRoute() {
+  const route = useSyncExternalStore(routeStore.subscribe, routeStore.get, routeStore.get);
+  return route ?? routeFromHash(window.location.hash);
+}
+
+// Puts an open dialog into the history: going back closes it; closing it otherwise takes its
+// entry back out.
+export function useDialogHistory(open, onClose) {
+  const token = useRef(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  useEffect(() => {
+    if (!open) return undefined;
+    const id = `${Date.now()}-${Math.random()}`;
+    token.current = id;
+    const route = window.history.state && window.history.state[ROUTE_KEY];
+    window.history.pushState({...(window.history.state || {}), [ROUTE_KEY]: route, [DIALOG_KEY]: id}, '');
+    const onPop = () => {
+      if ((window.history.state || {})[DIALOG_KEY] !== id) {
+        token.current = null;
+        close.current();
+      }
+    };
+    window.addEventListener('popstate', onPop);
+    return () => {
+      window.removeEventListener('popstate', onPop);
+      if (token.current === id && (window.history.state || {})[DIALOG_KEY] === id) {
+        token.current = null;
+        window.history.back();
+      }
+    };
+  }, [open]);
+}
+
+// History state of the page (not of a screen): merged into the current entry.
+export function historyFlag(name) {
+  return Boolean(window.history.state && window.history.state[name]);
+}
+
+export function setHistoryFlag(name) {
+  window.history.replaceState({...(window.history.state || {}), [name]: true}, '');
+}

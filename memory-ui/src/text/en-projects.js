@@ -1,0 +1,3 @@
+// English texts keyed by the Chinese text.
+export default {
+};
