@@ -94,6 +94,10 @@ function stagePages() {
 async function serve(folder) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (path === '/favicon.ico') {
+      response.writeHead(204).end();
+      return;
+    }
     if (path === SEED_PAGE) {
       response.writeHead(200, { 'Content-Type': 'text/html', 'Content-Security-Policy': POLICY })
         .end('<!DOCTYPE html><title>seed</title>');

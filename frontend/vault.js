@@ -1,0 +1,145 @@
+// The vault page: sign in through the system browser, then open the account's encrypted
+// workspace with the local password and a device proof, and go on to the workspace page.
+"use strict";
+
+(() => {
+  const TEXTS = {
+    zh: {
+      title: "账号工作区",
+      prompt: "本机工作区密码",
+      hint: "首次打开时设置密码。请自行保管，重置 VELUN 密码无法恢复加密资料。",
+      open: "打开工作区",
+      bind: "绑定并打开",
+      login: "登录 VELUN",
+      register: "注册 VELUN 账号",
+      cancel: "取消登录",
+      switch: "切换账号",
+      signedOut: "登录后可打开你的浏览器环境、项目记忆和备份。",
+      busy: "处理中…",
+      signingIn: "请在浏览器完成登录或注册",
+      revoked: "本机工作区已锁定。线上解绑未完成，请在 VELUN 账号设置中重试。",
+    },
+    en: {
+      title: "Account workspace",
+      prompt: "Local workspace password",
+      hint: "Choose a password on first use and keep it safe. A VELUN password reset cannot recover encrypted data.",
+      open: "Open workspace",
+      bind: "Bind and open",
+      login: "Sign in to VELUN",
+      register: "Create a VELUN account",
+      cancel: "Cancel sign-in",
+      switch: "Switch account",
+      signedOut: "Sign in to open your browser environments, project memory and backups.",
+      busy: "Working…",
+      signingIn: "Complete sign-in or registration in your browser.",
+      revoked: "This workspace is locked. Retry device removal in VELUN account settings.",
+    },
+  };
+  const text = TEXTS[QuorlI18n.lang() === "zh" ? "zh" : "en"];
+  const $ = (id) => document.getElementById(id);
+  const unlock = $("unlock");
+  const password = $("password");
+  const cancelLogin = $("cancel-login");
+  let busy = false;
+
+  function call(command, args = {}) {
+    return window.__QUORL__.invoke(command, args);
+  }
+
+  function showStatus(shown) {
+    $("status").replaceChildren(quorlHtml(shown));
+  }
+
+  function setButtonsEnabled(enabled) {
+    for (const button of document.querySelectorAll("button")) button.disabled = !enabled;
+  }
+
+  function renderProfile(profile) {
+    const signedIn = profile !== null && profile !== undefined;
+    const email = signedIn && profile.email ? String(profile.email) : "";
+    $("account").textContent = email || text.signedOut;
+    unlock.hidden = !signedIn;
+    $("switch").hidden = !signedIn;
+    $("login").hidden = signedIn;
+    $("register").hidden = signedIn;
+  }
+
+  // One action at a time. A failure shows in the status line: a native message in English when
+  // it is a key of the English table, a page error in its text form ("Error: message").
+  async function run(action) {
+    if (busy) return;
+    busy = true;
+    setButtonsEnabled(false);
+    showStatus(text.busy);
+    try {
+      await action();
+      showStatus("");
+    } catch (failure) {
+      showStatus(QuorlI18n.t(String(failure)));
+    } finally {
+      busy = false;
+      setButtonsEnabled(true);
+    }
+  }
+
+  function signIn(register) {
+    return run(async () => {
+      showStatus(text.signingIn);
+      cancelLogin.hidden = false;
+      cancelLogin.disabled = false;
+      try {
+        renderProfile(await call("account_login", { register }));
+      } finally {
+        cancelLogin.hidden = true;
+      }
+    });
+  }
+
+  // After the workspace opened: the web view's storage starts empty but for the language.
+  function clearStorageKeepingLanguage() {
+    const preference = QuorlI18n.preference();
+    localStorage.clear();
+    sessionStorage.clear();
+    QuorlI18n.setLang(preference);
+  }
+
+  function openWorkspace(enroll) {
+    return run(async () => {
+      const challenge = await call("vault_challenge");
+      const proof = await quorlDeviceProof(challenge ? challenge.message : undefined);
+      await call("vault_open", { proof, password: password.value, enroll });
+      password.value = "";
+      clearStorageKeepingLanguage();
+      location.replace("index.html");
+    });
+  }
+
+  for (const [id, key] of [["title", "title"], ["prompt", "prompt"], ["hint", "hint"],
+    ["open", "open"], ["bind", "bind"], ["login", "login"], ["register", "register"],
+    ["cancel-login", "cancel"], ["switch", "switch"]]) {
+    $(id).textContent = text[key];
+  }
+  renderProfile(null);
+
+  $("login").addEventListener("click", () => signIn(false));
+  $("register").addEventListener("click", () => signIn(true));
+  cancelLogin.addEventListener("click", () => {
+    call("account_cancel").catch(() => {});
+  });
+  $("switch").addEventListener("click", () => run(async () => {
+    await call("account_logout");
+    renderProfile(null);
+  }));
+  unlock.addEventListener("submit", (event) => {
+    event.preventDefault();
+    openWorkspace(event.submitter === $("bind"));
+  });
+
+  run(async () => renderProfile(await call("account_status"))).then(async () => {
+    try {
+      if ((await call("vault_has_notice")) === true) showStatus(text.revoked);
+    } catch {
+      // Without the notice there is nothing to say.
+    }
+  });
+})();
