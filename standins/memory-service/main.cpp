@@ -1,6 +1,7 @@
 // The project-memory service as it stands on this machine: the start handshake, the line
-// protocol, the app lock and the agents' project grants, with fault knobs for the client's
-// tests. It ends when its input ends.
+// protocol and the methods the project-memory pages send, with the user's data kept in the
+// volume (the service's own state in its data folder, the libraries as folders of files), and
+// fault knobs for the client's tests. It ends when its input ends.
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,10 +10,11 @@
 #include <iostream>
 #include <string_view>
 
-#include "memory_store.h"
+#include "app_lock.h"
 #include "scenario.h"
 #include "service_loop.h"
 #include "standin_log.h"
+#include "store.h"
 
 namespace {
 
@@ -57,7 +59,10 @@ int main(int argc, char** argv) {
       memory_standin::load_scenario(memory_standin::control_file(data_dir), scenario_error);
   if (!scenario) return refuse(scenario_error);
 
-  memory_standin::MemoryStore store(data_dir);
+  memory_standin::Store store(memory_standin::Places::from_environment(data_dir),
+                              {.idle_minute = std::chrono::milliseconds(scenario->idle_minute_ms),
+                               .retry_base = std::chrono::milliseconds(scenario->retry_base_ms)});
+  memory_standin::app_lock::start(store);
   memory_standin::ServiceLoop loop(std::move(*scenario), store, log);
   int status = loop.run();
   log.record({{"exit", status}});

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "dispatch.h"
+
 namespace memory_standin {
 namespace {
 
@@ -27,7 +29,7 @@ std::string compact(const json& value) {
 
 }  // namespace
 
-ServiceLoop::ServiceLoop(Scenario scenario, MemoryStore& store, StandinLog& log)
+ServiceLoop::ServiceLoop(Scenario scenario, Store& store, StandinLog& log)
     : scenario_(std::move(scenario)), store_(store), log_(log) {
   sigset_t held_signal;
   sigemptyset(&held_signal);
@@ -66,16 +68,13 @@ std::vector<std::string> ServiceLoop::reply_lines(std::string_view method, const
   if (knobs && knobs->result) return {compact({{"id", id}, {"result", *knobs->result}})};
   if (knobs && knobs->exit_status) return {};
 
-  MethodOutcome outcome;
-  try {
-    outcome = store_.call(method, args);
-  } catch (const std::exception& failure) {
-    // An argument of the wrong type, or a data file that cannot be written: the request
-    // fails, the service carries on.
-    outcome = MethodOutcome{.error = "资料服务无法完成此操作：" + std::string(failure.what())};
-  }
+  store_.request_id = id;
+  MethodOutcome outcome = dispatch(store_, method, args);
+  store_.request_id = nullptr;
+  // What the call caused is announced before its reply.
   std::vector<std::string> lines;
-  for (const auto& event : outcome.events) lines.push_back(compact(event));
+  for (const auto& event : store_.take_events()) lines.push_back(compact(event));
+  if (std::exchange(store_.answer_later, false) && !outcome.error) return lines;
   if (outcome.error)
     lines.push_back(compact({{"id", id}, {"error", *outcome.error}}));
   else
@@ -141,10 +140,18 @@ std::optional<int> ServiceLoop::write_due() {
   return std::nullopt;
 }
 
+void ServiceLoop::run_store_timers() {
+  store_.run_due(Clock::now());
+  std::vector<std::string> lines;
+  for (const auto& event : store_.take_events()) lines.push_back(compact(event));
+  write_lines(lines);
+}
+
 int ServiceLoop::poll_timeout_ms() const {
   std::optional<Clock::time_point> next = end_at_;
   for (const auto& item : scheduled_)
     if (!next || item.due < *next) next = item.due;
+  if (auto timer = store_.next_due(); timer && (!next || *timer < *next)) next = timer;
   if (!next) return -1;
   auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
@@ -155,6 +162,7 @@ int ServiceLoop::run() {
   for (;;) {
     if (auto status = write_due()) return *status;
     if (end_at_ && Clock::now() >= *end_at_) return 0;
+    run_store_timers();
 
     pollfd fds[2];
     nfds_t count = 0;

@@ -6,18 +6,19 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_store.h"
 #include "scenario.h"
 #include "standin_log.h"
+#include "store.h"
 
 namespace memory_standin {
 
-// The stand-in's one thread: reads request lines from standard input, writes replies, events
-// and the start lines to standard output, keeps delayed replies on a timer and held replies
+// The stand-in's one thread: reads request lines from standard input, answers each through the
+// method table (or the scenario's knobs), writes replies, events and the start lines to
+// standard output, runs the store's timers, keeps delayed replies on a timer and held replies
 // until SIGUSR1, and ends after its input ended (or it closed it) and the linger passed.
 class ServiceLoop {
  public:
-  ServiceLoop(Scenario scenario, MemoryStore& store, StandinLog& log);
+  ServiceLoop(Scenario scenario, Store& store, StandinLog& log);
   // Answers the exit status.
   int run();
 
@@ -37,10 +38,11 @@ class ServiceLoop {
   // Writes what is due; answers an exit status when one of them ends the stand-in.
   std::optional<int> write_due();
   void write_lines(const std::vector<std::string>& lines);
+  void run_store_timers();
   int poll_timeout_ms() const;
 
   Scenario scenario_;
-  MemoryStore& store_;
+  Store& store_;
   StandinLog& log_;
   std::vector<Scheduled> scheduled_;
   std::vector<std::vector<std::string>> held_;

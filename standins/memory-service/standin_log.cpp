@@ -44,6 +44,20 @@ bool carries_secret(const json& method) {
   return false;
 }
 
+// A storage connection's access keys, wherever they stand in the arguments.
+json without_storage_keys(json value) {
+  if (value.is_object()) {
+    for (auto& [key, member] : value.items())
+      if (key == "accessKeyId" || key == "accessKeySecret")
+        member = "(hidden)";
+      else
+        member = without_storage_keys(member);
+  } else if (value.is_array()) {
+    for (auto& member : value) member = without_storage_keys(member);
+  }
+  return value;
+}
+
 }  // namespace
 
 StandinLog::StandinLog(const std::filesystem::path& data_dir) {
@@ -76,6 +90,9 @@ void StandinLog::received(std::string_view line, const json& request) {
       json shown = request;
       shown["args"] = "(hidden)";
       entry["line"] = shown.dump(-1, ' ', false, json::error_handler_t::replace);
+    } else if (entry["method"] == "saveProfile") {
+      entry["line"] =
+          without_storage_keys(request).dump(-1, ' ', false, json::error_handler_t::replace);
     }
   }
   record({{"received", entry}});

@@ -1,0 +1,85 @@
+#include "json_file.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace memory_standin {
+namespace {
+
+[[noreturn]] void throw_errno(const char* call, const std::filesystem::path& path) {
+  throw std::system_error(errno, std::generic_category(), std::string(call) + " " + path.string());
+}
+
+}  // namespace
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::stringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+void write_text(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  auto temporary = path;
+  temporary += ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw_errno("open", temporary);
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      throw_errno("write", temporary);
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) throw_errno("fsync", temporary);
+  std::filesystem::rename(temporary, path);
+}
+
+json read_json(const std::filesystem::path& path, json fallback) {
+  auto text = read_text(path);
+  if (!text) return fallback;
+  json value = json::parse(*text, nullptr, false);
+  return value.is_discarded() ? fallback : value;
+}
+
+void write_json(const std::filesystem::path& path, const json& value) {
+  write_text(path, value.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+}
+
+std::string revision_of(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < 8 && i < length; ++i) {
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 15]);
+  }
+  return text;
+}
+
+}  // namespace memory_standin
+
+namespace memory_standin {
+
+json array_member(const json& object, std::string_view key) {
+  if (!object.is_object()) return json::array();
+  auto found = object.find(std::string(key));
+  return found != object.end() && found->is_array() ? *found : json::array();
+}
+
+}  // namespace memory_standin
