@@ -39,7 +39,7 @@ function confirmBox(title, body, actionLabel) {
       quorlEl(
         "div",
         {class: "sheet-confirm"},
-        quorlEl("h2", {}, nodesOf(title)),
+        quorlEl("h2", {class: "sheet-title"}, nodesOf(title)),
         quorlEl("p", {class: "confirm-body"}, nodesOf(body)),
         quorlEl(
           "div",
