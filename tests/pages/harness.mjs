@@ -38,7 +38,8 @@
 //   languages (the navigator's preferred languages, e.g. ['fr-FR', 'en']; [] for an empty
 //   list), clock (true, or a start time in ms since the epoch), context (share a browser
 //   context, and so storage and IndexedDB, with another page: pass the first page's
-//   page.context()), viewport ({width, height}).
+//   page.context()), viewport ({width, height}), withoutScripts (scripts of the page served
+//   empty, e.g. ['app.js'] to see index.html's frame without the workspace script).
 // Helpers: deferred() -> {promise, resolve, reject}, to hold a command's answer until the test
 // lets it go; pages.origin is the address the pages are served from.
 //
@@ -210,6 +211,10 @@ async function openPage(state, origin, address, options) {
       return { rejected: true, message: error instanceof Error ? error.message : String(error) };
     }
   });
+  for (const script of options.withoutScripts || []) {
+    await page.route(`**/${script}`, (route) => route.fulfill({
+      status: 200, contentType: 'text/javascript', body: '' }));
+  }
   await page.addInitScript(pageSetup, { languages: options.languages });
   if (options.storage) {
     await page.goto(origin + SEED_PAGE);
