@@ -1,16 +1,13 @@
 // The project-memory application: the shell frame around the app-lock gate and the screens.
-import {useEffect} from 'react';
 import {useLanguage} from './i18n.js';
-import {startIdleLock} from './lock/idleLock.js';
-import {useAppLock} from './lock/appLock.js';
-import {LockScreen} from './lock/LockScreen.jsx';
+import {AppLockGate} from './lock/AppLockGate.jsx';
 import {NoticeLines, NoticeProvider} from './notices.jsx';
 import {useRoute} from './router.js';
 import {ModuleNav} from './shell/ModuleNav.jsx';
 import {Sidebar} from './shell/Sidebar.jsx';
 import {StatusBar} from './shell/StatusBar.jsx';
 import {TopBar} from './shell/TopBar.jsx';
-import {SettingsPage} from './settings/SettingsPage.jsx';
+import {SettingsBackground, SettingsPage} from './settings/SettingsPage.jsx';
 import {ProjectsPage} from './projects/ProjectsPage.jsx';
 import {MemoryPage} from './memory/MemoryPage.jsx';
 import {AccessPage} from './access/AccessPage.jsx';
@@ -38,6 +35,7 @@ function Unlocked({route}) {
         <Screen route={route} />
       </main>
       <StatusBar />
+      <SettingsBackground />
     </>
   );
 }
@@ -45,17 +43,15 @@ function Unlocked({route}) {
 export function App() {
   useLanguage(); // every text follows a change of language
   const route = useRoute();
-  const lock = useAppLock();
-  const open = Boolean(lock.state && !lock.state.locked);
-  const idleMinutes = open && lock.state.enabled ? Number(lock.state.idleMinutes) : 0;
-
-  useEffect(() => startIdleLock(idleMinutes), [idleMinutes]);
-
   return (
     <NoticeProvider>
       <div className="quorl-shell">
         <Sidebar />
-        <div className="quorl-main">{open ? <Unlocked route={route} /> : <LockScreen lock={lock} />}</div>
+        <div className="quorl-main">
+          <AppLockGate>
+            <Unlocked route={route} />
+          </AppLockGate>
+        </div>
       </div>
     </NoticeProvider>
   );

@@ -62,6 +62,10 @@ export function startSnapshot() {
   return stop;
 }
 
+export function currentSnapshot() {
+  return snapshotStore.get().snapshot;
+}
+
 export function clearSnapshotError() {
   snapshotStore.set({...snapshotStore.get(), error: null});
 }

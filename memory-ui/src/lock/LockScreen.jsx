@@ -7,17 +7,22 @@ import {offerLockState, retrySeconds} from './appLock.js';
 import {PinField} from './PinField.jsx';
 import {RecoveryCode} from './RecoveryCode.jsx';
 
+// Seconds left before another attempt, updated on each whole second of the wait, so the
+// button comes back exactly when the wait is over.
 function useCountdown(retryAfter) {
   const [seconds, setSeconds] = useState(() => retrySeconds(retryAfter));
   useEffect(() => {
-    setSeconds(retrySeconds(retryAfter));
-    if (retrySeconds(retryAfter) === 0) return undefined;
-    const timer = window.setInterval(() => {
+    let timer = 0;
+    const tick = () => {
       const left = retrySeconds(retryAfter);
       setSeconds(left);
-      if (left === 0) window.clearInterval(timer);
-    }, 1000);
-    return () => window.clearInterval(timer);
+      if (left === 0) return;
+      const at = typeof retryAfter === 'number' ? retryAfter : Date.parse(retryAfter);
+      const delay = (at - Date.now()) % 1000 || 1000;
+      timer = window.setTimeout(tick, delay);
+    };
+    tick();
+    return () => window.clearTimeout(timer);
   }, [retryAfter]);
   return seconds;
 }

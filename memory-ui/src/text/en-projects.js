@@ -1,3 +1,37 @@
-// English texts keyed by the Chinese text.
+// English texts of the projects page, keyed by the Chinese text.
 export default {
+  '为项目选择浏览器环境，让 AI 客户端在其中读取项目记忆。':
+    'Choose a browser environment for a project, so an AI client can read the project’s memory there.',
+  '还没有进行中的项目': 'No active projects yet',
+  '先在下方选择一个文件夹作为项目资料库。': 'Choose a folder below to hold the project library first.',
+  '在下方“我的项目”中新建项目。': 'Create a project under “My projects” below.',
+  '项目': 'Project',
+  '浏览器环境': 'Browser environment',
+  '请选择环境': 'Choose an environment',
+  '环境信息不可用': 'Environments unavailable',
+  '环境管理': 'Manage environments',
+  'AI 客户端': 'AI client',
+  '项目权限': 'Project permission',
+  '只读': 'Read only',
+  '读取并提交记忆建议': 'Read and suggest memories',
+  '未授权': 'Not authorised',
+  '待核对': 'Checking',
+  '客户端副本': 'Client copy',
+  '已准备专用副本': 'Dedicated copy prepared',
+  '未确认已安装': 'Installation not confirmed',
+  '启动时将核验当前环境的网络保护。': 'Network protection of this environment is checked at launch.',
+  '启动条件尚未全部满足，请在环境管理中检查。': 'Not every launch condition is met. Check the environment.',
+  '当前平台暂不支持在此环境中接入所选命令行客户端。':
+    'This platform cannot connect the chosen command-line client in this environment yet.',
+  '授权接入': 'Authorise',
+  '撤销授权': 'Revoke',
+  '启动已授权的 AI': 'Launch the authorised AI',
+  '已将本项目接入所选环境。': 'The project is now connected to the chosen environment.',
+  '已撤销这份项目授权。': 'This project authorisation was revoked.',
+  '已请求启动，可在「环境」查看进度。': 'Launch requested. Follow its progress under Environments.',
+  '请检查此环境的授权和启动条件。': 'Check this environment’s authorisation and launch conditions.',
+  '请先刷新当前授权。': 'Refresh the current authorisation first.',
+  '最近确认的记录': 'Latest confirmed records',
+  '打开项目资料': 'Open project files',
+  '此项目还没有已确认的记录。': 'This project has no confirmed records yet.',
 };

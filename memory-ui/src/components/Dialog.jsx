@@ -1,0 +1,30 @@
+// A modal dialog. While it is open it has an entry in the page's history, so the back gesture
+// closes it; Escape and the close button ask `onClose` too.
+import {useEffect} from 'react';
+import {tr} from '../i18n.js';
+import {useDialogHistory} from '../router.js';
+
+export function Dialog({title, onClose, children, footer = null, size = '', className = ''}) {
+  useDialogHistory(true, onClose);
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  return (
+    <div className="dialog-backdrop">
+      <div className={`dialog ${size} ${className}`} role="dialog" aria-modal="true" aria-label={title}>
+        <div className="dialog-head">
+          <h2>{title}</h2>
+          <button type="button" className="link close" onClick={onClose} aria-label={tr('关闭')}>
+            ×
+          </button>
+        </div>
+        <div className="dialog-body">{children}</div>
+        {footer && <div className="dialog-foot">{footer}</div>}
+      </div>
+    </div>
+  );
+}
