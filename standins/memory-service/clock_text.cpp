@@ -19,6 +19,18 @@ std::string iso_time(SystemTime when) {
   return text;
 }
 
+std::string compact_time(SystemTime when) {
+  std::string text;
+  for (char c : iso_time(when))
+    if (c != '-' && c != ':' && c != '.') text.push_back(c);
+  return text;
+}
+
+SystemTime system_time_of(std::filesystem::file_time_type written) {
+  return std::chrono::time_point_cast<SystemTime::duration>(
+      std::chrono::file_clock::to_sys(written));
+}
+
 std::string iso_now() {
   return iso_time(std::chrono::system_clock::now());
 }

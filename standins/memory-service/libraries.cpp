@@ -82,6 +82,15 @@ std::filesystem::path root(const json& library) {
   return std::filesystem::path(library.value("localPath", ""));
 }
 
+std::filesystem::path history_root(const json& library) {
+  if (auto kept = manifest(library)) {
+    json folders = kept->value("folders", json::object());
+    std::string folder = folders.is_object() ? folders.value("history", "history") : "history";
+    return root(library) / folder;
+  }
+  return root(library) / ".recallory" / "history";
+}
+
 bool is_local_or_backup(const json& library) {
   std::string mode = library.value("syncMode", "");
   return mode == "local" || mode == "backup";

@@ -28,6 +28,9 @@ json require(Store& store, std::string_view id);
 void save(Store& store, const json& library);
 
 std::filesystem::path root(const json& library);
+// Where a library keeps the versions its saves replace: the project library's history folder,
+// else a hidden folder of the service inside the library.
+std::filesystem::path history_root(const json& library);
 // Local only or local with a backup; anything else is a test library with two-way sync.
 bool is_local_or_backup(const json& library);
 bool is_test(const json& library);

@@ -1,7 +1,14 @@
 #include "method_table.h"
 
+#include "agent_access.h"
 #include "app_lock.h"
+#include "catalogue.h"
+#include "file_actions.h"
+#include "handoff.h"
 #include "project_grants.h"
+#include "proposals.h"
+#include "records.h"
+#include "skills.h"
 #include "snapshot.h"
 #include "workspace_state.h"
 
@@ -30,6 +37,29 @@ constexpr Method kMethods[] = {
     {"workspaceState", workspace_state_method},
     {"projectAgentStatus", project_grants::status},
     {"connectProjectAgent", project_grants::connect},
+
+    // The memory page: files, records, skills, suggestions.
+    {"catalogList", catalogue::list},
+    {"catalogDirectory", catalogue::directory},
+    {"catalogRead", catalogue::read},
+    {"fileAction", file_action},
+    {"notebookState", records::notebook_state},
+    {"saveNote", records::save_note},
+    {"noteHistory", records::note_history},
+    {"exportHandoff", export_handoff},
+    {"listSkills", skills::list},
+    {"skillDetail", skills::detail},
+    {"saveSkill", skills::save},
+    {"memoryProposals", proposals::list},
+    {"resolveMemoryProposal", proposals::resolve},
+
+    // AI access.
+    {"agentAccess", agent_access::state},
+    {"agentClientsAvailable", agent_access::available},
+    {"connectAgent", agent_access::connect},
+    {"revokeAgentClient", agent_access::revoke},
+    {"saveAgentClient", agent_access::save_client},
+    {"selectAgentClient", agent_access::select},
 
     // Settings, libraries, transfers, backup and recovery.
 
