@@ -2,7 +2,7 @@
 // helpers to find and operate controls by their text.
 import {act} from 'react';
 import {createRoot} from 'react-dom/client';
-import {NoticeProvider} from '../src/notices.jsx';
+import {NoticeLines, NoticeProvider} from '../src/notices.jsx';
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -11,7 +11,12 @@ export async function mount(element) {
   document.body.append(container);
   const root = createRoot(container);
   await act(async () => {
-    root.render(<NoticeProvider>{element}</NoticeProvider>);
+    root.render(
+      <NoticeProvider>
+        <NoticeLines />
+        {element}
+      </NoticeProvider>,
+    );
   });
   return {
     container,
