@@ -1,0 +1,191 @@
+// Small building blocks of the settings screens: an action with its busy state and its failure
+// shown in place, dialogs that live in the page's history, sections and fields.
+import {useCallback, useEffect, useId, useRef, useState} from 'react';
+import {errorText, tr} from '../i18n.js';
+import {navigate, useDialogHistory} from '../router.js';
+
+// One action at a time per place; its failure stays beside it until the next attempt.
+export function useAction() {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState(null);
+  const running = useRef(false);
+  const run = useCallback(async (work) => {
+    if (running.current) return undefined;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    try {
+      return await work();
+    } catch (failure) {
+      setError(failure);
+      return undefined;
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  }, []);
+  const clear = useCallback(() => setError(null), []);
+  return {busy, error, run, fail: setError, clear};
+}
+
+// A list read whose newest request alone may land: `read(...args)` asks again and an answer to
+// an older request (or one after unmount) is dropped.
+export function useNewest(load) {
+  const [state, setState] = useState({value: null, error: null, loading: false});
+  const sequence = useRef(0);
+  const loader = useRef(load);
+  loader.current = load;
+  useEffect(
+    () => () => {
+      sequence.current += 1;
+    },
+    [],
+  );
+  const read = useCallback(async (...args) => {
+    const mine = ++sequence.current;
+    setState((held) => ({...held, loading: true}));
+    try {
+      const value = await loader.current(...args);
+      if (mine === sequence.current) setState({value, error: null, loading: false});
+    } catch (error) {
+      if (mine === sequence.current) setState((held) => ({...held, error, loading: false}));
+    }
+  }, []);
+  return {...state, read};
+}
+
+export function ErrorLine({error}) {
+  if (error === null || error === undefined) return null;
+  return (
+    <p className="message error" role="alert">
+      {errorText(error)}
+    </p>
+  );
+}
+
+export function Dialog({title, onClose, children, footer, wide = false, className = ''}) {
+  const close = useRef(onClose);
+  close.current = onClose;
+  useDialogHistory(true, () => close.current());
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key === 'Escape') close.current();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+  return (
+    <div className="dialog-backdrop">
+      <div
+        className={['dialog', wide ? 'wide' : '', className].filter(Boolean).join(' ')}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+      >
+        <header className="dialog-head">
+          <h2>{title}</h2>
+          <button type="button" className="link close" onClick={() => close.current()} aria-label={tr('关闭')}>
+            ×
+          </button>
+        </header>
+        <div className="dialog-body">{children}</div>
+        {footer && <footer className="dialog-foot">{footer}</footer>}
+      </div>
+    </div>
+  );
+}
+
+export function Section({title, note, actions, children, className = ''}) {
+  return (
+    <section className={['card', 'set-section', className].filter(Boolean).join(' ')}>
+      {(title || actions) && (
+        <header className="set-section-head">
+          <div>
+            {title && <h2>{title}</h2>}
+            {note && <p className="footnote">{note}</p>}
+          </div>
+          {actions && <div className="set-actions">{actions}</div>}
+        </header>
+      )}
+      {children}
+    </section>
+  );
+}
+
+// A labelled control: the control sits inside its label.
+export function Field({label, hint, children}) {
+  return (
+    <label className="set-field">
+      <span className="set-label">{label}</span>
+      {children}
+      {hint && <span className="footnote">{hint}</span>}
+    </label>
+  );
+}
+
+export function Switch({checked, onChange, label, disabled = false}) {
+  const id = useId();
+  return (
+    <span className="set-switch">
+      <input
+        id={id}
+        type="checkbox"
+        role="switch"
+        checked={Boolean(checked)}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
+      <label htmlFor={id}>{label}</label>
+    </span>
+  );
+}
+
+// The way back from a sub-page.
+export function BackToSettings() {
+  return (
+    <button type="button" className="link set-back" onClick={() => navigate('settings')}>
+      {tr('‹ 返回设置')}
+    </button>
+  );
+}
+
+export function SubPage({title, subtitle, actions, children}) {
+  return (
+    <section className="page set-page">
+      <BackToSettings />
+      <div className="heading">
+        <div>
+          <h1>{title}</h1>
+          {subtitle && <p className="set-subtitle">{subtitle}</p>}
+        </div>
+        {actions && <div className="set-actions">{actions}</div>}
+      </div>
+      {children}
+    </section>
+  );
+}
+
+// A percentage from done and total, bounded to 0–100; null without a total.
+export function percentOf(done, total) {
+  const all = Number(total);
+  if (!Number.isFinite(all) || all <= 0) return null;
+  const part = Number(done);
+  const value = Math.round(((Number.isFinite(part) ? part : 0) / all) * 100);
+  return Math.min(100, Math.max(0, value));
+}
+
+export function ProgressBar({done, total, label}) {
+  const percent = percentOf(done, total);
+  return (
+    <div
+      className={percent === null ? 'set-progress is-indeterminate' : 'set-progress'}
+      role="progressbar"
+      aria-label={label}
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={percent ?? undefined}
+    >
+      <span className="set-progress-bar" style={percent === null ? undefined : {width: `${percent}%`}} />
+    </div>
+  );
+}
