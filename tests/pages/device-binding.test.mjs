@@ -77,20 +77,33 @@ test('the proof carries the challenge, the SubjectPublicKeyInfo and a signature 
 test('callers that ask at the same time, in one page or two, end with one stored key', async () => {
   const first = await pages.open(null, { scripts: SCRIPTS });
   const second = await pages.open(null, { context: first.context(), scripts: SCRIPTS });
-  await first.evaluate(() => {
+  // Both callers of the first page find no key and make one: each generation waits for the
+  // other, so both are made before either is stored. Only the first stored stands.
+  const [a, b] = await first.evaluate(async (m) => {
     const generate = crypto.subtle.generateKey.bind(crypto.subtle);
-    window.generated = 0;
-    crypto.subtle.generateKey = (...args) => { window.generated += 1; return generate(...args); };
-  });
-  const [[a, b], c] = await Promise.all([
-    first.evaluate((m) => Promise.all([quorlDeviceProof(m), quorlDeviceProof(m)]), GOOD),
-    second.evaluate((m) => quorlDeviceProof(m), GOOD),
-  ]);
+    let generated = 0;
+    let bothStarted;
+    const barrier = new Promise((resolve) => { bothStarted = resolve; });
+    crypto.subtle.generateKey = async (...args) => {
+      generated += 1;
+      if (generated === 2) bothStarted();
+      await barrier;
+      return generate(...args);
+    };
+    const proofs = await Promise.all([quorlDeviceProof(m), quorlDeviceProof(m)]);
+    return generated === 2 ? proofs : [null, null];
+  }, GOOD);
+  assert.ok(a, 'both callers generated a key');
   assert.equal(b.publicKey, a.publicKey);
-  assert.equal(c.publicKey, a.publicKey);
   assert.equal((await storedKeys(first)).records.length, 1);
-  // Both callers of the first page found no key and made one: only the first stored stands.
-  assert.equal(await first.evaluate(() => window.generated), 2);
+  assert.equal((await proofIn(second, GOOD)).proof.publicKey, a.publicKey);
+
+  // Two pages of a new installation at once.
+  const third = await pages.open(null, { scripts: SCRIPTS });
+  const fourth = await pages.open(null, { context: third.context(), scripts: SCRIPTS });
+  const [c, d] = await Promise.all([proofIn(third, GOOD), proofIn(fourth, GOOD)]);
+  assert.equal(c.proof.publicKey, d.proof.publicKey);
+  assert.equal((await storedKeys(third)).records.length, 1);
 });
 
 test('a challenge not of the exact form is refused before any key is made', async () => {

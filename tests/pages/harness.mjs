@@ -128,26 +128,45 @@ function pageSetup({ languages }) {
     Object.defineProperty(Navigator.prototype, 'languages', { get: () => [...languages] });
     Object.defineProperty(Navigator.prototype, 'language', { get: () => languages[0] });
   }
+  // As the client's page API: the handler gets the payload itself; listen answers the function
+  // that removes that one registration.
   const handlers = new Map();
   window.__quorlTestEmit = (event, payload) => {
-    for (const handler of handlers.get(event) || []) handler({ event, payload });
+    for (const handler of [...(handlers.get(event) || [])]) {
+      try {
+        handler(payload);
+      } catch (failure) {
+        console.error(failure);
+      }
+    }
   };
-  window.__QUORL__ = {
-    invoke: async (name, args) => {
-      const answer = await window.__quorlTestInvoke(name, args === undefined ? {} : args);
-      if (answer.rejected) throw answer.message;
-      return answer.value;
+  const api = {};
+  Object.defineProperties(api, {
+    invoke: {
+      enumerable: true,
+      value: async (name, args) => {
+        const answer = await window.__quorlTestInvoke(String(name), args === undefined ? {} : args);
+        if (answer.rejected) throw answer.message;
+        return answer.value;
+      },
     },
-    listen: async (event, handler) => {
-      if (!handlers.has(event)) handlers.set(event, []);
-      handlers.get(event).push(handler);
-      return () => {
-        const list = handlers.get(event) || [];
-        const at = list.indexOf(handler);
-        if (at >= 0) list.splice(at, 1);
-      };
+    listen: {
+      enumerable: true,
+      value: (event, handler) => {
+        if (typeof handler !== 'function') throw new TypeError('listen needs a handler function');
+        const name = String(event);
+        const registration = (payload) => handler(payload);
+        if (!handlers.has(name)) handlers.set(name, []);
+        handlers.get(name).push(registration);
+        return () => {
+          const list = handlers.get(name) || [];
+          const at = list.indexOf(registration);
+          if (at >= 0) list.splice(at, 1);
+        };
+      },
     },
-  };
+  });
+  Object.defineProperty(window, '__QUORL__', { value: api });
 }
 
 export function usePages() {
