@@ -71,7 +71,7 @@ export function BackupSection() {
       <div className="set-backup-target">
         <span className="set-label">{tr('备份到')}</span>
         <strong>{shown.name}</strong>
-        <span className="set-muted">（{profileKindText(shown)}）</span>
+        <span className="set-muted">{tr('（{0}）', '({0})', profileKindText(shown))}</span>
       </div>
       <dl className="detail">
         <div>

@@ -183,7 +183,7 @@ function RecoveryJobs({jobs, onChanged}) {
 
 export function RecoveryPage({route}) {
   const {snapshot} = useSnapshot();
-  const {notify} = useNotices();
+  const {notify, fail} = useNotices();
   const connections = recoveryProfiles(snapshot);
   const [profileId, setProfileId] = useState('');
   const [libraryId, setLibraryId] = useState(route.libraryId ?? '');
@@ -249,8 +249,8 @@ export function RecoveryPage({route}) {
   const afterRestore = async (answer) => {
     await jobs.read();
     const outcome = restoreText(answer);
-    if (outcome.failed) throw outcome.failed;
-    notify(outcome.done);
+    if (outcome.failed) fail(outcome.failed);
+    else notify(outcome.done);
   };
 
   const crumbs = prefix ? prefix.split('/') : [];

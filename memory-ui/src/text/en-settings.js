@@ -164,7 +164,7 @@ export default {
   '计划': 'Schedule',
   '未开始': 'Not started',
   '状态': 'Status',
-  '{0} 个资料库仅保存在本机。': '{0} libraries are kept on this computer only.',
+  '{0} 个资料库仅保存在本机。': 'Libraries kept on this computer only: {0}.',
   '一起备份': 'Back them up too',
   '已加入备份，每天 22:00 自动备份。': 'Added to the backup; it runs daily at 22:00.',
   '正在备份…': 'Backing up…',

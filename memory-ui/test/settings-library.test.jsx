@@ -1,0 +1,115 @@
+import {afterEach, beforeEach, expect, test} from 'vitest';
+import {setPreference} from '../src/i18n.js';
+import {keepLocalOutcome} from '../src/settings/ConflictsPage.jsx';
+import {syncOutcome} from '../src/settings/LibraryPage.jsx';
+import {argsOf, connection, library, openSettings, snapshotOf} from './settings-client.jsx';
+import {byText, click, hasText, settle, type} from './render.jsx';
+import {act} from 'react';
+
+let view = null;
+afterEach(async () => {
+  await view?.unmount();
+  view = null;
+});
+beforeEach(() => {
+  setPreference('zh');
+  localStorage.clear();
+  sessionStorage.clear();
+});
+
+const done = {status: 'idle', lastError: '', lastSync: '2026-12-01T22:00:00Z', counts: {conflicts: 0, uploaded: 7}};
+
+test.each([
+  ['a finished backup', {syncMode: 'backup', ...done}, {done: '本轮备份已完成并校验，上传 7 项。'}],
+  ['a finished test sync', {syncMode: 'sync', ...done}, {done: '本轮同步已完成。'}],
+  [
+    'a library waiting for stable files',
+    {syncMode: 'backup', ...done, status: 'running', backupTask: {status: 'retrying', sourceWait: true}},
+    {pending: '正在等待文件稳定，之后会自动继续备份。'},
+  ],
+  ['an error', {syncMode: 'backup', ...done, status: 'error', lastError: '备份位置不可用'}, '备份位置不可用'],
+  ['a pause', {syncMode: 'backup', ...done, status: 'paused'}, '任务已暂停，本地文件保留。可再次点击重试。'],
+  ['a first round never finished', {syncMode: 'backup', ...done, lastSync: ''}, '本轮尚未全部完成，请查看传输记录后重试。'],
+  ['a conflict left', {syncMode: 'sync', ...done, counts: {conflicts: 1}}, '本轮尚未全部完成，请查看传输记录后重试。'],
+])('synchronising: %s', (_, state, outcome) => {
+  const item = {...library('lib-x'), ...state};
+  if (typeof outcome === 'string') expect(() => syncOutcome(item)).toThrow(outcome);
+  else expect(syncOutcome(item)).toEqual(outcome);
+});
+
+const ENTRIES = [
+  {path: 'b.md', name: 'b.md', kind: 'file', size: 10, modifiedAt: '', location: 'pending-backup'},
+  {path: '知识', name: '知识', kind: 'directory', size: 0, modifiedAt: '', location: 'backed-up', standard: true},
+  {path: 'A.md', name: 'A.md', kind: 'file', size: 10, modifiedAt: '', location: 'backed-up'},
+  {path: '记忆', name: '记忆', kind: 'directory', size: 0, modifiedAt: '', location: 'backed-up', standard: true},
+];
+
+async function openLibrary(handlers = {}, state = {}) {
+  const item = {...library('lib-b', {name: '工作库', syncMode: 'backup', profileId: 'disk'}), ...done, ...state};
+  const snapshot = snapshotOf({libraries: [item], profiles: [connection('disk')]});
+  const opened = await openSettings({
+    route: {sub: 'library', libraryId: 'lib-b'},
+    snapshot,
+    handlers: {listFiles: (id, folder) => ({path: folder, entries: folder ? [] : ENTRIES}), ...handlers},
+  });
+  view = opened.view;
+  return {client: opened.client, snapshot};
+}
+
+const rows = () => Array.from(view.container.querySelectorAll('tbody tr')).map((row) => row.cells[0].textContent);
+
+test('files: folders first in Chinese order, then files; the search keeps to the current folder', async () => {
+  const {client} = await openLibrary();
+  expect(rows()).toEqual(['记忆标准目录', '知识标准目录', 'A.md', 'b.md']);
+  expect(view.container.querySelector('tbody tr:nth-child(4)').cells[1].textContent).toBe('本地 · 待备份');
+  await type(view.container.querySelector('input[type="search"]'), 'a');
+  expect(rows()).toEqual(['A.md']);
+  await type(view.container.querySelector('input[type="search"]'), '');
+  const folder = view.container.querySelector('tbody tr');
+  await act(async () => folder.dispatchEvent(new MouseEvent('dblclick', {bubbles: true})));
+  await settle();
+  expect(argsOf(client, 'listFiles').at(-1)).toEqual(['lib-b', '记忆']);
+  expect(hasText(view.container, '这个文件夹是空的。')).toBe(true);
+});
+
+test('backing a library up reports what its answer says', async () => {
+  const failed = {...library('lib-b', {syncMode: 'backup', profileId: 'disk'}), ...done, status: 'error', lastError: '备份位置不可用'};
+  const {client, snapshot} = await openLibrary({sync: () => ({...snapshot, libraries: [failed]})});
+  await click(byText(view.container, '立即备份'));
+  await settle();
+  expect(argsOf(client, 'sync')).toEqual([['lib-b']]);
+  expect(hasText(view.container, '备份位置不可用')).toBe(true);
+  expect(byText(view.container, '重试备份')).toBeTruthy();
+});
+
+test('a full check asks first, then verifies the chosen file only', async () => {
+  const {client} = await openLibrary({verify: () => ({ok: true, checked: 1, failed: [], message: '已回读校验 1 个文件。'})});
+  await click(view.container.querySelector('tbody tr:nth-child(3)'));
+  await click(byText(view.container, '完整校验'));
+  expect(argsOf(client, 'verify')).toEqual([]);
+  await click(byText(document.querySelector('[role="dialog"]'), '开始校验'));
+  await settle();
+  expect(argsOf(client, 'verify')).toEqual([['lib-b', 'A.md']]);
+  expect(hasText(view.container, '已回读校验 1 个文件。')).toBe(true);
+});
+
+test.each([
+  ['finished', {status: 'idle'}, {done: '已以本地内容继续备份，远端历史保留'}],
+  ['waiting', {status: 'idle', backupTask: {status: 'retrying', sourceWait: true}}, {done: '正在等待文件稳定，之后会自动继续备份。'}],
+  ['failed without a text', {status: 'error', lastError: ''}, {failed: '已重新检查，但备份仍有未完成内容，请查看传输记录。'}],
+  ['failed with a text', {status: 'error', lastError: '空间不足'}, {failed: '空间不足'}],
+])('keeping the local content of a backup library: %s', (_, state, outcome) => {
+  expect(keepLocalOutcome({...library('lib-b', {syncMode: 'backup'}), ...done, ...state})).toEqual(outcome);
+});
+
+test('a test library’s conflict is settled with the chosen version', async () => {
+  const item = {...library('lib-t', {name: '测试库', syncMode: 'sync', profileId: 'test'}), ...done};
+  const snapshot = snapshotOf({libraries: [item]});
+  const opened = await openSettings({route: {sub: 'conflicts'}, snapshot, handlers: {resolve: () => snapshot}});
+  view = opened.view;
+  expect(hasText(view.container, 'docs/计划.md')).toBe(true);
+  await click(byText(view.container, '使用此版本'));
+  await settle();
+  expect(argsOf(opened.client, 'resolve')).toEqual([['lib-t', 'docs/计划.md', 'rev-1f2e3d4c5b6a79880716']]);
+  expect(hasText(view.container, '版本选择已保存')).toBe(true);
+});

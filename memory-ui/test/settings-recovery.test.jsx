@@ -1,0 +1,72 @@
+import {afterEach, beforeEach, expect, test} from 'vitest';
+import {setPreference} from '../src/i18n.js';
+import {fixture} from './fake-client.js';
+import {argsOf, connection, openSettings, snapshotOf} from './settings-client.jsx';
+import {byText, click, hasText, settle} from './render.jsx';
+
+let view = null;
+afterEach(async () => {
+  await view?.unmount();
+  view = null;
+});
+beforeEach(() => {
+  setPreference('zh');
+  localStorage.clear();
+});
+
+const SNAPSHOT = snapshotOf({profiles: [connection('oss-test', {kind: 'oss', scope: 'test'}), connection('disk')]});
+const SCOPE = {profileId: 'disk', libraryId: 'lib-7d1f0c2a'};
+
+async function open(restoreBackup) {
+  const opened = await openSettings({
+    route: {sub: 'recovery'},
+    snapshot: SNAPSHOT,
+    handlers: {
+      chooseDirectory: () => '/home/user/恢复副本',
+      restoreBackup,
+      listRecoveryFiles: (args) => ({
+        ...fixture('listRecoveryFiles'),
+        entries: [{...fixture('listRecoveryFiles').entries[0], path: `memory/records-${args.offset ?? 0}`}],
+        nextOffset: args.offset ? undefined : 50,
+      }),
+    },
+  });
+  view = opened.view;
+  return opened.client;
+}
+
+test('files are listed 50 at a time from the backup connection, the next page added to the first', async () => {
+  const client = await open();
+  expect(argsOf(client, 'listCloudLibraries')).toEqual([['disk']]);
+  expect(argsOf(client, 'listBackupSets')).toEqual([[SCOPE]]);
+  expect(argsOf(client, 'listRecoveryFiles')).toEqual([[{...SCOPE, prefix: '', query: '', limit: 50}]]);
+  await click(byText(view.container, '加载更多'));
+  await settle();
+  expect(argsOf(client, 'listRecoveryFiles')[1]).toEqual([{...SCOPE, prefix: '', query: '', offset: 50, limit: 50}]);
+  expect(hasText(view.container, 'memory/records-0')).toBe(false); // names, not paths, are shown
+  expect(view.container.querySelectorAll('.set-recovery-files li')).toHaveLength(2);
+  expect(byText(view.container, '加载更多')).toBeUndefined();
+});
+
+test.each([
+  ['complete', {status: 'complete', completedFiles: 8}, '已校验恢复 8 个文件'],
+  ['partial', {status: 'error', completedFiles: 3}, '恢复尚未完成，已完成内容保留，请查看恢复任务'],
+])('restoring the chosen files needs a local folder; a %s restore says so', async (_, answer, text) => {
+  const client = await open(() => ({...fixture('restoreBackup'), ...answer}));
+  view.container.querySelector('.set-recovery-files input[type="checkbox"]').click();
+  await settle();
+  await click(byText(view.container, '恢复所选（1）'));
+  const dialog = document.querySelector('[role="dialog"]');
+  await click(byText(dialog, '开始恢复'));
+  expect(hasText(dialog, '请选择保存恢复副本的本地文件夹。')).toBe(true);
+  expect(argsOf(client, 'restoreBackup')).toEqual([]);
+  await click(byText(dialog, '选择'));
+  await settle();
+  await click(byText(dialog, '开始恢复'));
+  await settle();
+  expect(argsOf(client, 'restoreBackup')).toEqual([
+    [{...SCOPE, paths: ['memory/records-0'], destinationParent: '/home/user/恢复副本'}],
+  ]);
+  expect(hasText(view.container, text)).toBe(true);
+  expect(argsOf(client, 'recoveryJobs')).toHaveLength(2);
+});
