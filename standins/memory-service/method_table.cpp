@@ -9,6 +9,7 @@
 #include "proposals.h"
 #include "records.h"
 #include "skills.h"
+#include "settings/settings_methods.h"
 #include "snapshot.h"
 #include "workspace_state.h"
 
@@ -62,6 +63,57 @@ constexpr Method kMethods[] = {
     {"selectAgentClient", agent_access::select},
 
     // Settings, libraries, transfers, backup and recovery.
+    {"createLibrary", settings::create_library},
+    {"updateLibrary", settings::update_library},
+    {"attachBackup", settings::attach_backup},
+    {"saveProfile", settings::save_profile},
+    {"listCloudLibraries", settings::list_cloud_libraries},
+    {"initializeLibrary", settings::initialize_library},
+    {"createCustomDirectory", settings::create_custom_directory},
+    {"setDirectorySync", settings::set_directory_sync},
+    {"listFiles", settings::list_files},
+    {"sync", settings::sync},
+    {"cancel", settings::cancel, Access::Open},
+    {"backupCloudLibraries", settings::backup_cloud_libraries},
+    {"cancelCloudBackup", settings::cancel_cloud_backup, Access::Open},
+    {"conflicts", settings::conflicts},
+    {"resolve", settings::resolve},
+    {"verify", settings::verify},
+    {"history", settings::history},
+    {"restore", settings::restore},
+    {"readPreview", settings::read_preview},
+    {"listBackupSets", settings::list_backup_sets},
+    {"listRecoveryFiles", settings::list_recovery_files},
+    {"recoveryHistory", settings::recovery_history},
+    {"restoreBackup", settings::restore_backup},
+    {"retryRecovery", settings::retry_recovery},
+    {"recoveryJobs", settings::recovery_jobs},
+    {"openRecovery", settings::open_recovery},
+    {"chooseDirectory", settings::choose_directory},
+    {"chooseImportFiles", settings::choose_import_files},
+    {"localConversations", settings::local_conversations},
+    {"importLocalConversations", settings::import_local_conversations},
+    {"previewImport", settings::preview_import},
+    {"executeImport", settings::execute_import},
+    {"exportBrain", settings::export_brain},
+    {"brainJobs", settings::brain_jobs},
+    {"createBrain", settings::create_brain},
+    {"createProject", settings::create_project},
+    {"updateProject", settings::update_project},
+    {"saveWorkspacePreferences", settings::save_workspace_preferences},
+    {"previewWorkspaceSettings", settings::preview_workspace_settings},
+    {"previewPreviousWorkspaceSettings", settings::preview_previous_workspace_settings},
+    {"previewWorkspaceConfiguration", settings::preview_workspace_configuration},
+    {"applyWorkspaceSettings", settings::apply_workspace_settings},
+    {"exportWorkspaceConfiguration", settings::export_workspace_configuration},
+    {"refreshKnowledge", settings::refresh_knowledge},
+    {"relocateBrain", settings::relocate_brain},
+    {"configurationBackups", settings::configuration_backups},
+    {"createConfigurationBackup", settings::create_configuration_backup},
+    {"restoreConfigurationBackup", settings::restore_configuration_backup},
+    {"openConfigurationBackups", settings::open_configuration_backups},
+    {"setLogin", settings::set_login},
+    {"openWorkspace", settings::open_workspace},
 
     // For the client's tests.
     {"echo", echo, Access::Open},

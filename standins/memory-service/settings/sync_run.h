@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "store.h"
+
+namespace memory_standin::settings {
+
+// One backup (a library in mode "backup": its files go to the connection as a new set) or one
+// two-way synchronisation (a test library: changes travel both ways, against the set both sides
+// last agreed on). A file changed on both sides is a conflict: the run then changes nothing and
+// waits for the user's choice; the choices made since are applied first.
+//
+// The outcome is written into the library's record (status, lastError, lastSync, counts,
+// backupTask) and the log; a failure of the run itself is recorded there, not thrown. A library
+// that is only local is refused.
+void run_library(Store& store, std::string_view library_id);
+
+// The text of a conflict copy's name: "计划 (冲突副本 host 20261201T220005Z).md".
+std::string conflict_copy_path(std::string_view path, std::string_view device);
+
+}  // namespace memory_standin::settings

@@ -1,0 +1,50 @@
+#include "sync_state.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace memory_standin::settings {
+namespace {
+
+std::string state_file(std::string_view library_id) {
+  return "sync/" + std::string(library_id) + ".json";
+}
+
+}  // namespace
+
+SyncState load_sync_state(Store& store, std::string_view library_id) {
+  json kept = store.read(state_file(library_id), json::object());
+  SyncState state;
+  if (!kept.is_object()) return state;
+  state.base_set = kept.value("baseSet", "");
+  if (kept.contains("base") && kept["base"].is_object())
+    for (const auto& [path, file] : kept["base"].items())
+      if (file.is_object())
+        state.base[path] = {.sha256 = file.value("sha256", ""),
+                            .size = file.value("size", std::int64_t{0}),
+                            .modified_at = file.value("modifiedAt", "")};
+  if (kept.contains("conflicts") && kept["conflicts"].is_array())
+    state.conflicts = kept["conflicts"];
+  if (kept.contains("choices") && kept["choices"].is_object()) state.choices = kept["choices"];
+  return state;
+}
+
+void save_sync_state(Store& store, std::string_view library_id, const SyncState& state) {
+  json base = json::object();
+  for (const auto& [path, file] : state.base)
+    base[path] = {{"sha256", file.sha256}, {"size", file.size}, {"modifiedAt", file.modified_at}};
+  store.write(state_file(library_id), {{"baseSet", state.base_set},
+                                       {"base", base},
+                                       {"conflicts", state.conflicts},
+                                       {"choices", state.choices}});
+}
+
+std::string device_id() {
+  if (const char* named = std::getenv("QUORL_MEMORY_STANDIN_DEVICE"); named && *named) return named;
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "Quorl";
+  return name;
+}
+
+}  // namespace memory_standin::settings

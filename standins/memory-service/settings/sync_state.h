@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "remote_library.h"
+#include "store.h"
+
+namespace memory_standin::settings {
+
+using json = nlohmann::json;
+
+// What this computer knows of a library's backup or synchronisation, kept in
+// "sync/<library id>.json": the set it last agreed with (its base), the conflicts found by the
+// last run and the user's choices for them, applied by the next run.
+struct SyncState {
+  std::string base_set;
+  FileMap base;
+  // Each {path, localChanged, versions, localSha256, remoteSha256}.
+  json conflicts = json::array();
+  // Path to "local", "both" or the digest of the version to keep.
+  json choices = json::object();
+};
+
+SyncState load_sync_state(Store& store, std::string_view library_id);
+void save_sync_state(Store& store, std::string_view library_id, const SyncState& state);
+
+// This computer's name in backup sets and versions: the variable QUORL_MEMORY_STANDIN_DEVICE,
+// else the host name.
+std::string device_id();
+
+}  // namespace memory_standin::settings
