@@ -1,13 +1,14 @@
 #include "transfer_jobs.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 
 #include "arguments.h"
 #include "clock_text.h"
 #include "ids.h"
+#include "json_file.h"
+#include "scenario.h"
 #include "settings_methods.h"
 
 namespace memory_standin::settings {
@@ -33,12 +34,14 @@ Jobs& jobs_of(Store& store) {
   return store.cache<Jobs>("settings.transfer-jobs");
 }
 
-// A pause after each item, for tests that watch the progress: the variable
-// QUORL_MEMORY_STANDIN_ITEM_DELAY_MS.
-std::chrono::milliseconds item_delay() {
-  const char* text = std::getenv("QUORL_MEMORY_STANDIN_ITEM_DELAY_MS");
-  if (!text || !*text) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds(std::strtol(text, nullptr, 10));
+// A pause after each item, for tests that watch the progress: "itemDelayMs" in the stand-in's
+// control file.
+std::chrono::milliseconds item_delay(Store& store) {
+  json knobs = read_json(control_file(store.data_dir()), json::object());
+  if (!knobs.is_object() || !knobs.contains("itemDelayMs") ||
+      !knobs["itemDelayMs"].is_number_integer())
+    return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(knobs["itemDelayMs"].get<int>());
 }
 
 void show_progress(Store& store, const Job& job, const std::string& path) {
@@ -75,7 +78,7 @@ void end_job(Store& store, Job& job, std::string status, std::optional<std::stri
 
 void run_slice(Store& store, std::shared_ptr<Job> job) {
   auto started = Clock::now();
-  auto delay = item_delay();
+  auto delay = item_delay(store);
   for (;;) {
     std::size_t done = job->record["done"].get<std::size_t>();
     if (job->cancel_requested) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "service_process.h"
+
+namespace memory_standin::testing {
+
+// The real stand-in on a volume, driven as the client drives it, with requests that may be
+// answered out of order: an import or export answers only when its job ends, while other
+// requests are answered meanwhile.
+class SettingsService {
+ public:
+  // `env` adds variables of the service's environment (XDG_CONFIG_HOME, …).
+  explicit SettingsService(const Volume& volume, std::vector<std::string> env = {});
+  ~SettingsService();
+  SettingsService(const SettingsService&) = delete;
+  SettingsService& operator=(const SettingsService&) = delete;
+
+  // Sends a request; answers its identifier.
+  long long send(std::string_view method, nlohmann::json args = nlohmann::json::array());
+  // The reply to that request, waiting for it; replies to other requests are kept.
+  Reply await(long long id);
+  Reply call(std::string_view method, nlohmann::json args = nlohmann::json::array()) {
+    return await(send(method, std::move(args)));
+  }
+  // The result of a call that must succeed; the test fails with the error text otherwise.
+  nlohmann::json ok(std::string_view method, nlohmann::json args = nlohmann::json::array());
+
+ private:
+  std::optional<nlohmann::json> next_line();
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string buffer_;
+  long long next_id_ = 0;
+  std::map<long long, Reply> replies_;
+  std::vector<nlohmann::json> events_;
+};
+
+// Writes the service's scripted chooser answers (the pickers file in the data folder).
+void script_pickers(const Volume& volume, const nlohmann::json& answers);
+// Turns on the service's test mode (test libraries with two-way synchronisation).
+void enable_test_mode(const Volume& volume);
+
+}  // namespace memory_standin::testing
