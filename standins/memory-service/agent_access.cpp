@@ -396,7 +396,8 @@ json select(Store& store, const json& args) {
 json readers_of(Store& store, std::string_view library_id, std::string_view project,
                 std::string_view scope) {
   json readers = json::array();
-  for (const auto& client : load(store)["clients"])
+  json kept = load(store);
+  for (const auto& client : kept["clients"])
     readers.push_back(
         {{"name", client.value("name", "")},
          {"mode", client.value("mode", "read")},

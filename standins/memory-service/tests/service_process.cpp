@@ -1,0 +1,147 @@
+#include "service_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace memory_standin::testing {
+namespace {
+
+// Only bounds how long a broken run hangs; never what a test checks.
+constexpr int kPatienceMs = 60'000;
+
+}  // namespace
+
+Volume::Volume() {
+  std::filesystem::create_directories(memory());
+}
+
+std::filesystem::path Volume::write(const std::filesystem::path& path,
+                                    std::string_view text) const {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void Volume::control(const json& knobs) const {
+  write(memory() / "standin-control.json", knobs.dump());
+}
+
+ServiceProcess::ServiceProcess(const Volume& volume) {
+  int to_child[2], from_child[2];
+  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2 failed");
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text = *entry;
+    if (!text.starts_with("PATH=") && !text.starts_with("QUORL_") &&
+        !text.starts_with("RECALLORY_") && !text.starts_with("CODEX_HOME=") &&
+        !text.starts_with("CLAUDE_CONFIG_DIR="))
+      env.emplace_back(text);
+  }
+  auto root = volume.root();
+  env.push_back("PATH=" + volume.bin().string() + ":/usr/bin:/bin");
+  env.push_back("QUORL_ACCOUNT_VOLUME=" + root.string());
+  env.push_back("RECALLORY_USER_DATA=" + volume.memory().string());
+  env.push_back("RECALLORY_BRAIN_ROOT=" + volume.brain().string());
+  env.push_back("CODEX_HOME=" + (root / "Clients/Codex").string());
+  env.push_back("CLAUDE_CONFIG_DIR=" + (root / "Clients/Claude").string());
+  env.push_back("QUORL_MEMORY_STANDIN_OPENER=" + (volume.bin() / "opener").string());
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = QUORL_MEMORY_STANDIN_PATH;
+  std::string data = "--user-data-dir=" + volume.memory().string();
+  char* argv[] = {program.data(), const_cast<char*>("--quorl-memory-service"), data.data(),
+                  nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+  int started = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  input_ = to_child[1];
+  output_ = from_child[0];
+  if (started != 0) throw std::runtime_error("the stand-in did not start");
+  auto ready = next_line();
+  if (!ready || (*ready)["ready"] != true)
+    throw std::runtime_error("the stand-in did not announce that it is ready");
+}
+
+ServiceProcess::~ServiceProcess() {
+  ::close(input_);
+  ::close(output_);
+  int status = 0;
+  while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<json> ServiceProcess::next_line() {
+  for (;;) {
+    auto feed = buffer_.find('\n');
+    if (feed != std::string::npos) {
+      std::string line = buffer_.substr(0, feed);
+      buffer_.erase(0, feed + 1);
+      return json::parse(line, nullptr, false);
+    }
+    pollfd ready{output_, POLLIN, 0};
+    if (::poll(&ready, 1, kPatienceMs) <= 0) return std::nullopt;
+    char chunk[65536];
+    ssize_t got = ::read(output_, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+Reply ServiceProcess::call(std::string_view method, json args) {
+  long long id = ++next_id_;
+  std::string line = json{{"args", std::move(args)}, {"id", id}, {"method", method}}.dump() + "\n";
+  for (std::string_view rest = line; !rest.empty();) {
+    ssize_t written = ::write(input_, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw std::runtime_error("the stand-in closed its input");
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  Reply reply;
+  for (;;) {
+    auto value = next_line();
+    if (!value) throw std::runtime_error("no reply to " + std::string(method));
+    if (value->contains("event")) {
+      reply.events.push_back(std::move(*value));
+      continue;
+    }
+    if (!value->contains("id") || (*value)["id"] != id) continue;
+    if (value->contains("error") && (*value)["error"].is_string())
+      reply.error = (*value)["error"];
+    else
+      reply.result = value->value("result", json());
+    return reply;
+  }
+}
+
+std::optional<json> ServiceProcess::next_event() {
+  for (auto value = next_line(); value; value = next_line())
+    if (value->contains("event")) return value;
+  return std::nullopt;
+}
+
+std::vector<json> payloads(const std::vector<json>& events, std::string_view name) {
+  std::vector<json> found;
+  for (const auto& event : events)
+    if (event.value("event", "") == name) found.push_back(event.value("payload", json()));
+  return found;
+}
+
+}  // namespace memory_standin::testing
