@@ -73,7 +73,7 @@ export function BackupSection() {
         <strong>{shown.name}</strong>
         <span className="set-muted">{tr('（{0}）', '({0})', profileKindText(shown))}</span>
       </div>
-      <dl className="detail">
+      <dl className="set-facts">
         <div>
           <dt>{tr('计划')}</dt>
           <dd>{backed.length ? scheduleText(backed[0]) : tr('未开始')}</dd>

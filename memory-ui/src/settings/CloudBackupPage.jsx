@@ -49,7 +49,9 @@ export function CloudBackupPage() {
   const backed = backupLibraries(snapshot);
   const localOnly = localOnlyLibraries(snapshot);
   const status = backupStatus(snapshot);
-  const succeeded = backed.filter((library) => library.backupTask?.lastSuccessAt).length;
+  const successes = backed.map((library) => Date.parse(library.backupTask?.lastSuccessAt ?? '')).filter(Number.isFinite);
+  const succeeded = successes.length;
+  const lastSuccess = succeeded ? Math.max(...successes) : null;
   const waiting = status.status === 'waiting';
   const running = status.status === 'running';
   const elsewhere = runningElsewhere(snapshot);
@@ -66,7 +68,7 @@ export function CloudBackupPage() {
   return (
     <SubPage title={tr('云端备份')}>
       <Section
-        title={backupStatusText(status, formatTime)}
+        title={tr('备份概览')}
         actions={
           <>
             <button type="button" className="btn" onClick={() => navigate('settings', {sub: 'activity'})}>
@@ -88,12 +90,12 @@ export function CloudBackupPage() {
           </>
         }
       >
+        <p className="set-item-title">{backupStatusText(status, formatTime)}</p>
         <p>{tr('已设置备份 {0} 个资料库，其中 {1} 个已完成备份。', null, backed.length, succeeded)}</p>
         {waiting && <p className="message warning">{tr('文件仍在修改，稳定后将自动继续，无需重复点击。')}</p>}
-        {status.status === 'complete' && (
+        {status.status !== 'complete' && lastSuccess && (
           <p className="footnote">
-            {tr('上次完成：')}
-            {formatTime(status.lastSuccessAt)}
+            {tr('上次成功：', 'Last success: ')}{formatTime(lastSuccess)}
           </p>
         )}
         <ErrorLine error={action.error} />

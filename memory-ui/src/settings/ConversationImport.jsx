@@ -156,7 +156,7 @@ export function ConversationImport() {
             <button
               type="button"
               className="btn primary"
-              disabled={importing.busy || count === 0}
+              disabled={importing.busy || count === 0 || !destination}
               onClick={importChosen}
             >
               {tr('导入所选（{0}）', null, count)}

@@ -159,7 +159,7 @@ function LibraryStrip({library, profile, snapshot}) {
     });
   return (
     <div className="card set-strip">
-      <dl className="detail">
+      <dl className="set-facts">
         <div>
           <dt>{tr('连接')}</dt>
           <dd>{profile ? profile.name : tr('仅本机')}</dd>

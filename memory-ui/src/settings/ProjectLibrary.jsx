@@ -67,7 +67,7 @@ export function ProjectLibrarySection() {
         </Field>
       )}
       {current ? (
-        <dl className="detail">
+        <dl className="set-facts">
           <div>
             <dt>{tr('名称')}</dt>
             <dd>{current.name}</dd>
@@ -465,7 +465,7 @@ function RelocateBrain({current}) {
             </>
           }
         >
-          <dl className="detail">
+          <dl className="set-facts">
             <div>
               <dt>{tr('当前位置')}</dt>
               <dd className="mono">{current.path}</dd>

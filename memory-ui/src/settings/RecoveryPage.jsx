@@ -149,13 +149,15 @@ function RecoveryJobs({jobs, onChanged}) {
         {list.map((job) => (
           <li key={job.id} className="item set-job-row">
             <div>
-              <span className={`badge ${job.status === 'complete' ? 'teal' : job.status === 'error' ? 'red' : 'amber'}`}>
-                {tr(JOB_STATUSES[job.status] ?? '未完成')}
-              </span>{' '}
-              <span>{formatTime(job.updatedAt || job.createdAt)}</span>{' '}
-              <span className="set-muted">
-                {tr('{0} / {1} 个文件', null, job.completedFiles ?? 0, job.totalFiles ?? 0)}
-              </span>
+              <div className="set-item-head">
+                <span className={`badge ${job.status === 'complete' ? 'teal' : job.status === 'error' ? 'red' : 'amber'}`}>
+                  {tr(JOB_STATUSES[job.status] ?? '未完成')}
+                </span>
+                <span>{formatTime(job.updatedAt || job.createdAt)}</span>
+                <span className="set-muted">
+                  {tr('{0} / {1} 个文件', null, job.completedFiles ?? 0, job.totalFiles ?? 0)}
+                </span>
+              </div>
               <p className="mono set-muted">{job.destination}</p>
               {job.error && <p className="message error">{job.error}</p>}
             </div>

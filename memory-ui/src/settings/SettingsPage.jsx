@@ -89,6 +89,7 @@ function AdvancedSection() {
       <summary>
         <h2>{tr('高级')}</h2>
       </summary>
+      <div className="set-advanced-body">
       <div className="set-links">
         {ADVANCED_LINKS.map(([sub, label]) => (
           <button key={sub} type="button" className="btn" onClick={() => navigate('settings', {sub})}>
@@ -111,6 +112,7 @@ function AdvancedSection() {
       <ProjectLibrarySection />
       <AppLockSection />
       <ConfigurationBackups />
+      </div>
     </details>
   );
 }

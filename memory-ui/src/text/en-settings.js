@@ -333,7 +333,8 @@ export default {
   '停止等待': 'Stop waiting',
   '停止全部等待': 'Stop all waiting',
   '备份全部（{0}）': 'Back up all ({0})',
-  '已设置备份 {0} 个资料库，其中 {1} 个已完成备份。': '{0} libraries have a backup; {1} of them have completed one.',
+  '已设置备份 {0} 个资料库，其中 {1} 个已完成备份。': 'Libraries with a backup: {0}; backed up at least once: {1}.',
+  '备份概览': 'Overview',
   '文件仍在修改，稳定后将自动继续，无需重复点击。':
     'Files are still changing; the backup continues by itself once they settle. No need to click again.',
   '上次完成：': 'Last completed: ',
