@@ -132,5 +132,5 @@ test.each([
     profiles: [connection('disk')],
   });
   view = (await openSettings({snapshot})).view;
-  expect(section().querySelector('.detail').textContent).toContain(text);
+  expect(section().querySelector('.set-facts').textContent).toContain(text);
 });
