@@ -274,6 +274,13 @@ TEST(MemoryStandinContract, EveryAnswerHasTheShapeThePagesRead) {
                                               "projectAgentStatus", "connectProjectAgent"};
   EXPECT_EQ(called, every_method);
 
+  // Each change is announced with the next sequence of the same epoch.
+  auto changes = payloads(events, "change");
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i]["revision"]["epoch"], changes[0]["revision"]["epoch"]);
+    EXPECT_GT(changes[i]["revision"]["sequence"], changes[i - 1]["revision"]["sequence"]);
+  }
+
   for (const auto& [name, payload_list] :
        {std::pair{"memory-lock", payloads(events, "lock")},
         std::pair{"memory-change", payloads(events, "change")}}) {
