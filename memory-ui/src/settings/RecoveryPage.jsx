@@ -356,15 +356,15 @@ export function RecoveryPage({route}) {
                   <input
                     type="checkbox"
                     checked={chosen.has(entry.path)}
+                    aria-label={entry.name}
                     onChange={(event) => toggle(entry.path, event.target.checked)}
                   />
+                  {entry.kind !== 'directory' && <span className="set-name">{entry.name}</span>}
                 </label>
-                {entry.kind === 'directory' ? (
+                {entry.kind === 'directory' && (
                   <button type="button" className="link set-name is-folder" onClick={() => setPrefix(entry.path)}>
                     {entry.name}
                   </button>
-                ) : (
-                  <span className="set-name">{entry.name}</span>
                 )}
                 <span className="set-muted">{entry.kind === 'directory' ? '' : formatSize(entry.size)}</span>
                 <span className="set-muted">{formatTime(entry.modifiedAt)}</span>

@@ -126,7 +126,7 @@ function ImportPart({running, setRunning}) {
     <Section title={tr('导入')}>
       <div className="set-grid">
         <Field label={tr('导入到')}>
-          <select value={destination?.id ?? ''} onChange={(event) => setLibraryId(event.target.value)}>
+          <select name="library" value={destination?.id ?? ''} onChange={(event) => setLibraryId(event.target.value)}>
             {candidates.map((library) => (
               <option key={library.id} value={library.id}>
                 {library.name}
@@ -136,6 +136,7 @@ function ImportPart({running, setRunning}) {
         </Field>
         <Field label={tr('格式')}>
           <select
+            name="format"
             value={format}
             onChange={(event) => {
               setFormat(event.target.value);

@@ -1,0 +1,295 @@
+// The project-memory settings screens in the real client against the real memory stand-in: an
+// import previewed and executed with its progress followed to the end, an export written and
+// read back as a package, a backup to a folder with a file restored from it, a configuration
+// backup restored, and the other screens opened once each.
+//
+// The stand-in's folder and file choosers answer from its pickers file in its data folder; the
+// control file slows each transferred item down so the progress can be watched.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "memory/memory_world.h"
+
+namespace quorl::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every regular file named `name` below `folder`.
+std::vector<fs::path> files_named(const fs::path& folder, std::string_view name) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file() && it->path().filename() == name) found.push_back(it->path());
+  return found;
+}
+
+class SettingsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = memory_.open_workspace();
+    ASSERT_TRUE(opened) << opened.error();
+    outside_ = memory_.world().root() / "outside";
+    fs::create_directories(outside_);
+  }
+
+  // The memory service's data folder inside the unlocked volume.
+  fs::path data_folder() const { return memory_.library().parent_path().parent_path() / "Memory"; }
+
+  // What the service's choosers answer next, in order, per chooser.
+  void script_pickers(const json& answers) {
+    write_text(data_folder() / "standin-pickers.json", answers.dump());
+  }
+
+  void slow_transfers(int item_delay_ms) {
+    write_text(memory_.world().root() / "memory-scenario.json",
+               json({{"itemDelayMs", item_delay_ms}}).dump());
+  }
+
+  // The settings page, afresh.
+  void open_settings() {
+    ASSERT_TRUE(memory_.open_memory_from_workspace());
+    ASSERT_TRUE(memory_.load_memory("#settings"));
+    ASSERT_TRUE(memory_.wait_text("默认即可使用；需要时再改。"));
+  }
+
+  // A sub-page from the settings page's advanced block.
+  void open_advanced(std::string_view link) {
+    ASSERT_TRUE(memory_.click_text("高级", "summary h2"));
+    ASSERT_TRUE(memory_.click_text(link));
+  }
+
+  void check_box(std::string_view name) {
+    auto clicked = memory_.click_text(name, "label.set-check");
+    ASSERT_TRUE(clicked) << clicked.error();
+  }
+
+  json snapshot() {
+    auto answer = memory_.brain("snapshot");
+    EXPECT_TRUE(answer) << answer.error();
+    return answer ? *answer : json();
+  }
+
+  MemoryWorld memory_;
+  fs::path outside_;
+};
+
+TEST_F(SettingsE2E, AnImportIsPreviewedExecutedAndFollowedToItsEnd) {
+  json files = json::array();
+  for (int item = 1; item <= 5; ++item) {
+    const auto path = outside_ / ("导入笔记-" + std::to_string(item) + ".md");
+    write_text(path, "# 导入笔记 " + std::to_string(item) + "\n\n第 " + std::to_string(item) +
+                         " 份导入的内容。\n");
+    files.push_back(path.string());
+  }
+  script_pickers({{"chooseImportFiles", json::array({files})}});
+  slow_transfers(400);
+  open_settings();
+  open_advanced("完整导入导出");
+
+  ASSERT_TRUE(memory_.click_text("选择导入文件"));
+  ASSERT_TRUE(memory_.wait_text("已选择 5 个文件"));
+  ASSERT_TRUE(memory_.click_text("预览导入"));
+  ASSERT_TRUE(memory_.wait_text("共 5 项待处理。"));
+  ASSERT_TRUE(memory_.wait_text("导入笔记 3"));
+
+  ASSERT_TRUE(memory_.click_text("确认导入"));
+  // The job list is read while the import runs: a reading before its end shows.
+  auto midway = memory_.wait_for(
+      "return /导入进度：[0-4] \\/ 5/.test(document.body.innerText);", json::array());
+  ASSERT_TRUE(midway) << midway.error();
+  auto finished = memory_.wait_for(
+      "return document.body.innerText.includes('导入完成：新增 5，跳过重复 0');", json::array(),
+      std::chrono::seconds(60));
+  ASSERT_TRUE(finished) << finished.error();
+
+  auto found = memory_.brain("catalogList", json::array({{{"query", "导入笔记"},
+                                                          {"sort", "relevance"},
+                                                          {"offset", 0},
+                                                          {"limit", 30},
+                                                          {"includeTests", false}}}));
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_GE((*found)["total"].get<int>(), 5) << found->dump();
+
+  // Previewed again, the same files are now all present.
+  ASSERT_TRUE(memory_.click_text("预览导入"));
+  auto again = memory_.wait_for(
+      "const items = Array.from(document.querySelectorAll('.set-preview li'));"
+      "return items.length === 5 && items.every((item) => item.textContent.endsWith('· 重复'));",
+      json::array());
+  EXPECT_TRUE(again) << again.error();
+}
+
+TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
+  const std::string marker = "导出后读回的内容 7f3a";
+  write_text(memory_.library() / "docs" / "导出核对.md", "# 导出核对\n\n" + marker + "\n");
+  const auto exported = outside_ / "exports";
+  const auto restored = outside_ / "restored";
+  fs::create_directories(exported);
+  fs::create_directories(restored);
+  script_pickers({{"exportDirectory", json::array({exported.string()})}});
+  open_settings();
+
+  ASSERT_TRUE(memory_.click_text("导出资料包"));
+  auto written = memory_.wait_for(
+      "return Array.from(document.querySelectorAll('.message.notice .mono'))"
+      "    .some((e) => e.textContent.startsWith(arguments[0]));",
+      json::array({exported.string()}), std::chrono::seconds(60));
+  ASSERT_TRUE(written) << written.error();
+  std::vector<fs::path> packages;
+  for (const auto& entry : fs::directory_iterator(exported)) packages.push_back(entry.path());
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_GT(fs::file_size(packages.front()), 0u);
+
+  // Read back: the package restores as a new library folder holding the same file.
+  script_pickers({{"chooseImportFiles", json::array({json::array({packages.front().string()})})},
+                  {"chooseDirectory", json::array({restored.string()})}});
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置", "button"));
+  open_advanced("完整导入导出");
+  ASSERT_TRUE(memory_.driver().click("select[name=format] option[value=package]"));
+  ASSERT_TRUE(memory_.click_text("选择导入文件"));
+  ASSERT_TRUE(memory_.wait_text("已选择 1 个文件"));
+  ASSERT_TRUE(memory_.click_text("预览导入"));
+  ASSERT_TRUE(memory_.wait_text("docs/导出核对.md"));
+  ASSERT_TRUE(memory_.click_text("确认导入"));
+  auto imported = memory_.wait_for("return document.body.innerText.includes('导入完成：新增');",
+                                   json::array(), std::chrono::seconds(60));
+  ASSERT_TRUE(imported) << imported.error();
+  const auto copies = files_named(restored, "导出核对.md");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_NE(read_text(copies.front()).find(marker), std::string::npos);
+  bool listed = false;
+  for (const auto& library : snapshot()["libraries"])
+    listed = listed || library["localPath"].get<std::string>().starts_with(restored.string());
+  EXPECT_TRUE(listed) << "the package did not become a library";
+}
+
+TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
+  const std::string content = "# 备份核对\n\n要从备份里找回的内容 91c2\n";
+  write_text(memory_.library() / "docs" / "备份核对.md", content);
+  const auto disk = outside_ / "usb";
+  const auto restored = outside_ / "recovered";
+  fs::create_directories(disk);
+  fs::create_directories(restored);
+  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  open_settings();
+
+  ASSERT_TRUE(memory_.click_text("设置备份"));
+  ASSERT_TRUE(memory_.click_text("本地文件夹或移动硬盘"));
+  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
+  auto chosen = memory_.wait_for("return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
+                                 json::array({disk.string()}));
+  ASSERT_TRUE(chosen) << chosen.error();
+  ASSERT_TRUE(memory_.click_text("保存连接"));
+  ASSERT_TRUE(memory_.wait_text("备份到"));
+  auto attached = memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');", json::array());
+  ASSERT_TRUE(attached) << attached.error();
+
+  ASSERT_TRUE(memory_.click_text("立即备份"));
+  auto backed_up = memory_.wait_for(
+      "return document.body.innerText.includes('已完成 1 个资料库的云端备份。');", json::array(),
+      std::chrono::seconds(60));
+  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+
+  ASSERT_TRUE(memory_.click_text("找回资料"));
+  ASSERT_TRUE(memory_.wait_text("恢复整个备份"));
+  ASSERT_TRUE(memory_.click_text("docs", ".set-recovery-files button"));
+  check_box("备份核对.md");
+  ASSERT_TRUE(memory_.click_text("恢复所选（1）"));
+  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
+  ASSERT_TRUE(memory_.wait_for("return document.querySelector('[role=dialog] input[readonly]').value !== '';",
+                               json::array()));
+  ASSERT_TRUE(memory_.click_text("开始恢复"));
+  auto recovered = memory_.wait_for("return document.body.innerText.includes('已校验恢复 1 个文件');",
+                                    json::array(), std::chrono::seconds(60));
+  ASSERT_TRUE(recovered) << recovered.error();
+  const auto copies = files_named(restored, "备份核对.md");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_text(copies.front()), content);
+  EXPECT_TRUE(memory_.wait_text("已校验完成"));
+}
+
+TEST_F(SettingsE2E, AConfigurationBackupIsRestored) {
+  open_settings();
+  ASSERT_TRUE(memory_.click_text("高级", "summary h2"));
+  ASSERT_TRUE(memory_.click_text("立即备份配置"));
+  ASSERT_TRUE(memory_.wait_text("已在本机保存并校验配置备份"));
+
+  auto renamed = memory_.brain("updateLibrary", json::array({"default", {{"name", "改过的名字"}}}));
+  ASSERT_TRUE(renamed) << renamed.error();
+  ASSERT_TRUE(memory_.wait_text("改过的名字"));
+
+  ASSERT_TRUE(memory_.click_text("恢复这份配置"));
+  ASSERT_TRUE(memory_.click_text("我确认恢复这份配置，并重新核对读取范围", "[role=dialog] label"));
+  ASSERT_TRUE(memory_.click_text("确认恢复配置"));
+  ASSERT_TRUE(memory_.wait_text("配置已恢复；请重新确认 AI 读取范围和自动计划"));
+  std::string name;
+  for (const auto& library : snapshot()["libraries"])
+    if (library["id"] == "default") name = library["name"].get<std::string>();
+  EXPECT_EQ(name, "我的资料库");
+}
+
+TEST_F(SettingsE2E, TheOtherScreensOpenWithTheirData) {
+  const auto folder = outside_ / "第二个资料库";
+  fs::create_directories(folder);
+  write_text(folder / "笔记.md", "# 笔记\n");
+  script_pickers({{"chooseDirectory", json::array({folder.string()})}});
+  open_settings();
+
+  // Adding a library opens its page once the service confirms it.
+  ASSERT_TRUE(memory_.click_text("添加文件夹"));
+  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
+  auto named = memory_.wait_for("return document.querySelector('[role=dialog] input').value === '第二个资料库';",
+                                json::array());
+  ASSERT_TRUE(named) << named.error();
+  ASSERT_TRUE(memory_.click_text("添加资料库", "[role=dialog] button"));
+  ASSERT_TRUE(memory_.wait_text("资料库已添加"));
+  ASSERT_TRUE(memory_.wait_for("return document.querySelector('.set-page h1').textContent.startsWith('第二个资料库');",
+                               json::array()));
+  ASSERT_TRUE(memory_.wait_text("笔记.md"));
+  EXPECT_EQ(memory_.script("return sessionStorage.getItem('recallory:pending-create:v1');").value_or(json("?")),
+            json());
+
+  ASSERT_TRUE(memory_.click_text("设置", ".set-library-actions button"));
+  ASSERT_TRUE(memory_.wait_text("暂不添加，继续仅本地使用"));
+  ASSERT_TRUE(memory_.click_text("取消", "[role=dialog] button"));
+
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_advanced("运行记录");
+  ASSERT_TRUE(memory_.wait_text("已添加资料库：第二个资料库"));
+
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_advanced("备份详情");
+  ASSERT_TRUE(memory_.wait_text("尚未设置云端备份"));
+  ASSERT_TRUE(memory_.wait_text("第二个资料库"));
+
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_advanced("冲突处理");
+  ASSERT_TRUE(memory_.wait_text("没有需要处理的冲突。"));
+
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  ASSERT_TRUE(memory_.click_text("使用指南"));
+  auto pictures = memory_.wait_for(
+      "const shown = Array.from(document.querySelectorAll('.set-pictures img'));"
+      "return shown.length > 0 && shown.every((img) => img.complete && img.naturalWidth > 0);",
+      json::array());
+  EXPECT_TRUE(pictures) << pictures.error();
+}
+
+}  // namespace
+}  // namespace quorl::e2e
