@@ -63,35 +63,16 @@ export function session(changes = {}) {
   };
 }
 
-// The page API hands an event's payload to the handler as it came.
-function payloadListeners() {
-  let api;
-  Object.defineProperty(window, '__QUORL__', {
-    configurable: true,
-    get: () => api,
-    set(value) {
-      const listen = value.listen;
-      value.listen = (event, handler) => listen(event, (message) =>
-        handler(message && typeof message === 'object' && 'event' in message && 'payload' in message
-          ? message.payload : message));
-      api = value;
-    },
-  });
-}
-
 export const CLOCK_START = Date.UTC(2026, 0, 5, 9, 0, 0);
 
 // The workspace page with the scripted commands, paused on a fake clock once it has drawn its
 // first state: from then on only the test moves time.
 export async function openWorkspace(pages, { commands = {}, language = 'zh', address = 'index.html', storage = {}, viewport } = {}) {
-  const browser = (await pages.open(null)).context().browser();
-  const context = await browser.newContext({ viewport: viewport || { width: 1280, height: 820 } });
-  await context.addInitScript(payloadListeners);
   const page = await pages.open(address, {
-    context,
+    viewport,
     clock: CLOCK_START,
     storage: { 'quorl.language': language, ...storage },
-    commands: { native_heartbeat: () => null, ...commands },
+    commands: { native_heartbeat: () => null, account_status: () => null, ...commands },
   });
   await page.clock.pauseAt(CLOCK_START + 3_600_000);
   await settle(page);
