@@ -65,8 +65,7 @@ constexpr KnownClient kHarness = {"harness",
                                   "粘贴到 DeepSeek Harness 的 MCP 设置后重新打开客户端。"};
 
 json load(Store& store) {
-  json kept = store.read(kFile, json::object());
-  if (!kept.is_object()) kept = json::object();
+  json kept = store.read_kept(kFile, json::object());
   if (!kept.contains("clients") || !kept["clients"].is_array()) kept["clients"] = json::array();
   if (!kept.contains("registrations") || !kept["registrations"].is_object())
     kept["registrations"] = json::object();

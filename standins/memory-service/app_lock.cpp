@@ -30,10 +30,9 @@ constexpr std::array<std::string_view, 8> kBackgroundMethods = {
     "appLockState",     "snapshot",  "projectAgentStatus", "catalogList",
     "catalogDirectory", "brainJobs", "recoveryJobs",       "workspaceState"};
 
+// A damaged lock file keeps everything closed rather than reading as "no lock".
 json load(Store& store) {
-  json lock = store.read(kFile, json::object());
-  if (!lock.is_object()) lock = json::object();
-  return lock;
+  return store.read_kept(kFile, json::object());
 }
 
 bool enabled(const json& lock) {
@@ -151,7 +150,8 @@ json with_new_secrets(Store& store, const json& before, json lock, const std::st
 }  // namespace
 
 void start(Store& store) {
-  json lock = load(store);
+  json lock = store.read(kFile, json::object());
+  if (!lock.is_object()) return;
   if (enabled(lock) && !lock.value("locked", false)) {
     lock["locked"] = true;
     store.write(kFile, lock);
@@ -167,7 +167,8 @@ void note_activity(Store& store, std::string_view method) {
   if (std::find(kBackgroundMethods.begin(), kBackgroundMethods.end(), method) !=
       kBackgroundMethods.end())
     return;
-  arm_idle(store, load(store));
+  json lock = store.read(kFile, json::object());
+  if (lock.is_object()) arm_idle(store, lock);
 }
 
 json state(Store& store, const json&) {

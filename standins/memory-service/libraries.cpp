@@ -43,9 +43,10 @@ json first_list(Store& store) {
 }  // namespace
 
 json all(Store& store) {
-  json kept = store.read(kFile, json());
-  if (!kept.is_object() || !kept.contains("libraries") || !kept["libraries"].is_array())
-    return first_list(store);
+  json kept = store.read_kept(kFile, json());
+  if (kept.is_null()) return first_list(store);
+  if (!kept.contains("libraries") || !kept["libraries"].is_array())
+    refuse("资料文件已损坏，请检查资料目录（未做任何修改）：" + std::string(kFile));
   return kept["libraries"];
 }
 

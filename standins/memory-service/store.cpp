@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "arguments.h"
 #include "json_file.h"
 #include "snapshot.h"
 
@@ -47,6 +48,15 @@ Store::Store(Places places, Timing timing) : places_(std::move(places)), timing_
 
 json Store::read(std::string_view name, json fallback) const {
   return read_json(data_dir() / name, std::move(fallback));
+}
+
+json Store::read_kept(std::string_view name, json fallback) const {
+  auto text = read_text(data_dir() / name);
+  if (!text) return fallback;
+  json value = json::parse(*text, nullptr, false);
+  if (!value.is_object())
+    refuse("资料文件已损坏，请检查资料目录（未做任何修改）：" + std::string(name));
+  return value;
 }
 
 void Store::write(std::string_view name, const json& value) const {

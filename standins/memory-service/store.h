@@ -55,6 +55,9 @@ class Store {
   // JSON files in the data folder, by name ("libraries.json"). Missing or damaged: the fallback.
   json read(std::string_view name, json fallback) const;
   void write(std::string_view name, const json& value) const;
+  // The same for files whose loss would do harm (the app lock, the libraries, the grants): a
+  // file that is there but damaged is refused, never taken for missing and written over.
+  json read_kept(std::string_view name, json fallback) const;
 
   // Something the snapshot or a list shows has changed: after this call the service announces
   // a "memory-change" snapshot with the next sequence number (once per call however often this

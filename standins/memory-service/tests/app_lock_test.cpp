@@ -176,6 +176,27 @@ TEST(MemoryStandinAppLock, TheRecoveryCodeSetsANewPinOnce) {
   EXPECT_EQ(reset(code).error, "恢复码不正确。");
 }
 
+TEST(MemoryStandinAppLock, DamagedFilesKeepTheDataClosedAndAreLeftAsTheyAre) {
+  Volume volume;
+  volume.write(volume.memory() / "app-lock.json", "{\"enabled\": tr");
+  ServiceProcess service(volume);
+  for (std::string method : {"appLockState", "workspaceState", "listSkills"}) {
+    SCOPED_TRACE(method);
+    Reply reply = service.call(method);
+    ASSERT_TRUE(reply.error);
+    EXPECT_TRUE(reply.error->starts_with("资料文件已损坏")) << *reply.error;
+  }
+  EXPECT_EQ(lock_file(volume), "{\"enabled\": tr");
+  EXPECT_TRUE(service.call("echo"));
+
+  // The same holds for the list of libraries: it is not replaced by a fresh one.
+  Volume other;
+  other.write(other.memory() / "libraries.json", "[1,");
+  ServiceProcess second(other);
+  EXPECT_TRUE(second.call("workspaceState").error);
+  EXPECT_EQ(read_text(other.memory() / "libraries.json"), "[1,");
+}
+
 TEST(MemoryStandinAppLock, IdleMinutesLockTheApp) {
   Volume volume;
   volume.control({{"idleMinuteMs", 100}});
