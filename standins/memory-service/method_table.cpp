@@ -8,8 +8,8 @@
 #include "project_grants.h"
 #include "proposals.h"
 #include "records.h"
-#include "skills.h"
 #include "settings/settings_methods.h"
+#include "skills.h"
 #include "snapshot.h"
 #include "workspace_state.h"
 
