@@ -70,12 +70,19 @@ test.each([
 
 test.each([
   ['Add folder', null],
+  ['New project', null],
+  ['Restore this configuration', null],
+  ['Full read-back check', {sub: 'library', libraryId: 'lib-b'}],
+  ['Restore the whole backup', {sub: 'recovery'}],
   ['Settings', {sub: 'library', libraryId: 'lib-t'}],
   ['Folders', {sub: 'library', libraryId: 'lib-t'}],
   ['Add cloud connection', {sub: 'cloud-backup'}],
   ['Set up backup', {sub: 'cloud-backup'}],
 ])('in English, the dialog behind “%s” shows no Chinese of its own', async (label, route) => {
-  view = (await openSettings({route: route ?? {}, ...service, lang: 'en'})).view;
+  view = (await openSettings({route: route ?? {}, ...service, snapshot: {...SNAPSHOT, running: false}, lang: 'en'}))
+    .view;
+  for (const details of view.container.querySelectorAll('details')) details.open = true;
+  await settle();
   await click(byText(view.container, label));
   await settle();
   const dialog = document.querySelector('[role="dialog"]');

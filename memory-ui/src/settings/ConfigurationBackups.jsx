@@ -67,7 +67,7 @@ export function ConfigurationBackups() {
         <button type="button" className="btn" disabled={running || action.busy} onClick={backUpNow}>
           {tr('立即备份配置')}
         </button>
-        <button type="button" className="btn" disabled={action.busy} onClick={openFolder}>
+        <button type="button" className="btn" disabled={running || action.busy} onClick={openFolder}>
           {tr('打开配置备份目录')}
         </button>
       </div>
