@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "arguments.h"
 #include "catalogue_index.h"
@@ -58,6 +59,7 @@ std::vector<std::pair<std::string, std::string>> current_configuration(Store& st
 }
 
 json make_backup(Store& store, std::string_view reason) {
+  (void)libraries::all(store);  // the library list exists from the first use on
   std::string id = "config-" + compact_now() + "-" + new_id("x").substr(2, 4);
   fs::path folder = backups_root(store) / id;
   json files = json::array();
@@ -141,12 +143,17 @@ json restore_configuration_backup(Store& store, const json& args) {
 
   make_backup(store, "before-restore");
   fs::path folder = backups_root(store) / id;
+  // A configuration file the backup does not hold did not exist then: it goes, so its
+  // defaults apply again.
+  std::set<std::string> restored;
+  for (const auto& file : chosen["files"]) restored.insert(file.value("name", ""));
+  for (const auto& [name, bytes] : current_configuration(store))
+    if (!name.starts_with("manifest-") && !restored.contains(name))
+      fs::remove(store.data_dir() / name);
   // The libraries as restored decide where each manifest goes back to.
-  for (const auto& file : chosen["files"]) {
-    std::string name = file.value("name", "");
+  for (const auto& name : restored)
     if (!name.starts_with("manifest-"))
       write_text(store.data_dir() / name, read_file(folder / name));
-  }
   for (const auto& library : libraries::all(store)) {
     fs::path manifest = folder / ("manifest-" + library.value("id", "") + ".json");
     if (fs::is_regular_file(manifest) && fs::is_directory(libraries::root(library)))

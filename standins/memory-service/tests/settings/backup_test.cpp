@@ -1,0 +1,244 @@
+// Backups to a local folder, their history and recovery, two-way synchronisation with its
+// conflicts, and the refusal of every provider this computer cannot reach.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings_service.h"
+#include "shape_check.h"
+
+namespace memory_standin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoCloud =
+    "本机无法连接云存储服务（如阿里云 "
+    "OSS），此连接不能使用：请改用本地文件夹或移动硬盘作为备份位置。";
+
+std::string text_of(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+json library_named(const json& snapshot, const std::string& id) {
+  for (const auto& library : snapshot["libraries"])
+    if (library["id"] == id) return library;
+  return nullptr;
+}
+
+std::string connection_to(SettingsService& service, const fs::path& folder,
+                          const std::string& scope) {
+  fs::create_directories(folder);
+  json snapshot = service.ok("saveProfile", json::array({{{"name", "备份盘"},
+                                                          {"kind", "local"},
+                                                          {"scope", scope},
+                                                          {"localRoot", folder.string()}}}));
+  return snapshot["profiles"].back()["id"];
+}
+
+fs::path stored_content(const fs::path& disk, const std::string& library,
+                        const std::string& digest) {
+  return disk / "Cairn Backups" / library / "objects" / digest.substr(0, 2) / digest;
+}
+
+TEST(MemoryStandinBackup, EveryProviderButALocalFolderIsRefused) {
+  Volume volume;
+  volume.write(
+      volume.memory() / "profiles.json",
+      R"({"profiles":[{"id":"oss-1","name":"阿里云","kind":"oss","scope":"backup","bucket":"b"}]})");
+  fs::create_directories(volume.root() / "notes");
+  SettingsService service(volume);
+  struct Case {
+    std::string method;
+    json args;
+  };
+  const Case cases[] = {
+      {"saveProfile", json::array({{{"name", "云端"},
+                                    {"kind", "oss"},
+                                    {"scope", "backup"},
+                                    {"region", "oss-cn-shenzhen"},
+                                    {"bucket", "b"},
+                                    {"accessKeyId", "id"},
+                                    {"accessKeySecret", "secret"}}})},
+      {"attachBackup", json::array({"default", "oss-1"})},
+      {"createLibrary", json::array({{{"name", "笔记"},
+                                      {"localPath", (volume.root() / "notes").string()},
+                                      {"profileId", "oss-1"},
+                                      {"syncMode", "backup"}}})},
+      {"listCloudLibraries", json::array({"oss-1"})},
+      {"listBackupSets", json::array({{{"profileId", "oss-1"}, {"libraryId", "default"}}})},
+  };
+  for (const auto& [method, args] : cases) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(service.call(method, args).error, kNoCloud);
+  }
+  json snapshot = service.ok("snapshot");
+  EXPECT_EQ(snapshot["profiles"].size(), 1u);
+  EXPECT_EQ(library_named(snapshot, "default")["syncMode"], "local");
+}
+
+TEST(MemoryStandinBackup, EveryBackedUpVersionStaysAndRestoresAsACopy) {
+  Volume volume;
+  SettingsService service(volume);
+  auto disk = volume.root() / "disk";
+  std::string connection = connection_to(service, disk, "backup");
+  service.ok("attachBackup", json::array({"default", connection}));
+  volume.write(volume.brain() / "docs/plan.md", "第一版\n");
+  json library = library_named(service.ok("sync", json::array({"default"})), "default");
+  EXPECT_EQ(library["backupTask"]["status"], "complete");
+  EXPECT_EQ(library["counts"]["uploaded"], 1);
+  volume.write(volume.brain() / "docs/plan.md", "第二版\n");
+  library =
+      library_named(service.ok("backupCloudLibraries", json::array({{"default"}})), "default");
+  EXPECT_EQ(library["status"], "idle");
+  EXPECT_TRUE(library["lastError"].is_null());
+
+  json versions = service.ok("history", json::array({"default", "docs/plan.md"}))["versions"];
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(versions[0]["current"], true);
+  EXPECT_EQ(versions[1]["current"], false);
+  fs::path copy =
+      service
+          .ok("restore",
+              json::array({"default", "docs/plan.md", versions[1]["revisionId"]}))["path"]
+          .get<std::string>();
+  EXPECT_EQ(text_of(copy), "第一版\n");
+  EXPECT_EQ(copy.parent_path(), volume.brain() / "docs");
+  EXPECT_EQ(text_of(volume.brain() / "docs/plan.md"), "第二版\n");
+
+  json listed = service.ok("listFiles", json::array({"default", "docs"}));
+  for (const auto& entry : listed["entries"])
+    EXPECT_EQ(entry["location"], entry["path"] == "docs/plan.md" ? "backed-up" : "pending-backup")
+        << entry;
+
+  json verified = service.ok("verify", json::array({"default"}));
+  EXPECT_EQ(verified["ok"], true);
+  volume.write(stored_content(disk, "default", versions[0]["revisionId"]), "坏了");
+  verified = service.ok("verify", json::array({"default", "docs"}));
+  EXPECT_EQ(verified["ok"], false);
+  ASSERT_EQ(verified["failed"].size(), 1u);
+  EXPECT_EQ(verified["failed"][0]["path"], "docs/plan.md");
+}
+
+TEST(MemoryStandinBackup, RecoveryRestoresIntoANewFolderAndFinishesAfterARepair) {
+  Volume volume;
+  SettingsService service(volume);
+  auto disk = volume.root() / "disk";
+  std::string connection = connection_to(service, disk, "backup");
+  service.ok("attachBackup", json::array({"default", connection}));
+  volume.write(volume.brain() / "docs/a.md", "甲\n");
+  volume.write(volume.brain() / "docs/b.md", "乙\n");
+  volume.write(volume.brain() / "knowledge/c.md", "丙\n");
+  service.ok("sync", json::array({"default"}));
+  json target = {{"profileId", connection}, {"libraryId", "default"}};
+  EXPECT_EQ(service.ok("listCloudLibraries", json::array({connection}))["libraries"][0]["id"],
+            "default");
+
+  json files = target;
+  files.update({{"prefix", "docs"}, {"query", ""}, {"limit", 1}});
+  json page = service.ok("listRecoveryFiles", json::array({files}));
+  EXPECT_EQ(page["total"], 2);
+  EXPECT_EQ(page["entries"][0]["path"], "docs/a.md");
+  files["offset"] = page["nextOffset"];
+  page = service.ok("listRecoveryFiles", json::array({files}));
+  EXPECT_EQ(page["entries"][0]["path"], "docs/b.md");
+  EXPECT_TRUE(page["nextOffset"].is_null());
+
+  // The content of b.md is damaged: the restore stops there and keeps what it restored.
+  std::string damaged = page["entries"][0]["revisionId"];
+  volume.write(stored_content(disk, "default", damaged), "坏");
+  auto parent = volume.root() / "恢复";
+  fs::create_directories(parent);
+  json restore = target;
+  restore.update({{"paths", {"docs"}}, {"destinationParent", parent.string()}});
+  json job = service.ok("restoreBackup", json::array({restore}));
+  EXPECT_EQ(job["status"], "error");
+  EXPECT_EQ(job["completedFiles"], 1);
+  EXPECT_EQ(job["totalFiles"], 2);
+  fs::path destination = job["destination"].get<std::string>();
+  EXPECT_EQ(destination.parent_path(), parent);
+  EXPECT_EQ(text_of(destination / "docs/a.md"), "甲\n");
+  EXPECT_FALSE(fs::exists(destination / "knowledge/c.md"));
+
+  volume.write(stored_content(disk, "default", damaged), "乙\n");
+  job = service.ok("retryRecovery", json::array({job["jobId"]}));
+  EXPECT_EQ(job["status"], "complete");
+  EXPECT_EQ(job["completedFiles"], 2);
+  EXPECT_EQ(text_of(destination / "docs/b.md"), "乙\n");
+  EXPECT_EQ(service.ok("recoveryJobs")["jobs"][0]["status"], "complete");
+  EXPECT_EQ(service.call("retryRecovery", json::array({job["jobId"]})).error,
+            "这个恢复任务已经完成。");
+}
+
+// Two computers synchronising one test library through the same folder.
+TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
+  Volume first, second;
+  auto shared = first.root() / "shared";
+  for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
+  SettingsService one(first, {"QUORL_MEMORY_STANDIN_DEVICE=书房"});
+  SettingsService two(second, {"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
+  auto here = first.root() / "synced";
+  first.write(here / "计划.md", "初稿\n");
+  std::string connection = connection_to(one, shared, "test");
+  json snapshot = one.ok("createLibrary", json::array({{{"name", "同步库"},
+                                                        {"category", "custom"},
+                                                        {"localPath", here.string()},
+                                                        {"profileId", connection},
+                                                        {"syncMode", "sync"}}}));
+  std::string library = snapshot["libraries"].back()["id"];
+  one.ok("sync", json::array({library}));
+
+  auto there = second.root() / "synced";
+  fs::create_directories(there);
+  std::string their_connection = connection_to(two, shared, "test");
+  snapshot = two.ok("createLibrary", json::array({{{"name", "同步库"},
+                                                   {"category", "custom"},
+                                                   {"localPath", there.string()},
+                                                   {"profileId", their_connection},
+                                                   {"syncMode", "sync"},
+                                                   {"cloudLibraryId", library}}}));
+  std::string their_library = snapshot["libraries"].back()["id"];
+  EXPECT_EQ(text_of(there / "计划.md"), "初稿\n");
+
+  first.write(here / "计划.md", "书房改的\n");
+  second.write(there / "计划.md", "笔记本改的\n");
+  one.ok("sync", json::array({library}));
+  json theirs = library_named(two.ok("sync", json::array({their_library})), their_library);
+  EXPECT_EQ(theirs["status"], "conflict");
+  EXPECT_EQ(theirs["counts"]["conflicts"], 1);
+  EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
+
+  json conflicts = two.ok("conflicts", json::array({their_library}));
+  for (const auto& difference : shape_differences(fixture("conflicts")["result"], conflicts))
+    ADD_FAILURE() << difference;
+  ASSERT_EQ(conflicts["conflicts"].size(), 1u);
+  EXPECT_EQ(conflicts["conflicts"][0]["path"], "计划.md");
+  EXPECT_EQ(two.call("resolve", json::array({their_library, "计划.md", "not-a-version"})).error,
+            "所选版本不属于这个冲突，请刷新后重新选择。");
+
+  json resolved = two.ok("resolve", json::array({their_library, "计划.md", "both"}));
+  for (const auto& difference : shape_differences(fixture("resolve")["result"], resolved))
+    ADD_FAILURE() << difference;
+  EXPECT_EQ(library_named(resolved, their_library)["status"], "idle");
+  EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
+  std::vector<std::string> copies;
+  for (const auto& entry : fs::directory_iterator(there))
+    if (entry.path().filename().string().starts_with("计划 (冲突副本 书房 "))
+      copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(text_of(copies[0]), "书房改的\n");
+
+  one.ok("sync", json::array({library}));
+  EXPECT_EQ(text_of(here / "计划.md"), "笔记本改的\n");
+  EXPECT_EQ(text_of(here / fs::path(copies[0]).filename()), "书房改的\n");
+  EXPECT_TRUE(two.ok("conflicts", json::array({their_library}))["conflicts"].empty());
+}
+
+}  // namespace
+}  // namespace memory_standin::testing
