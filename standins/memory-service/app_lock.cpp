@@ -1,7 +1,6 @@
 #include "app_lock.h"
 
 #include <algorithm>
-#include <array>
 
 #include "arguments.h"
 #include "clock_text.h"
@@ -11,7 +10,6 @@ namespace memory_standin::app_lock {
 namespace {
 
 constexpr std::string_view kFile = "app-lock.json";
-constexpr std::string_view kIdleTimer = "app-lock-idle";
 // Wrong attempts (PIN or recovery code) allowed before the first wait; each further one
 // doubles the wait, up to kMaxWaitFactor times the first.
 constexpr int kFreeAttempts = 3;
@@ -24,11 +22,6 @@ constexpr std::string_view kWrongCode = "恢复码不正确。";
 constexpr std::string_view kNeedFourDigits = "请输入四位 PIN 并确认 PIN。";
 constexpr std::string_view kMismatch = "两次输入的 PIN 不一致。";
 constexpr std::string_view kBadIdle = "自动锁定时间无效，请选择 0 到 1440 分钟。";
-
-// Methods the pages send on timers: they do not mean the user is at the computer.
-constexpr std::array<std::string_view, 8> kBackgroundMethods = {
-    "appLockState",     "snapshot",  "projectAgentStatus", "catalogList",
-    "catalogDirectory", "brainJobs", "recoveryJobs",       "workspaceState"};
 
 // A damaged lock file keeps everything closed rather than reading as "no lock".
 json load(Store& store) {
@@ -55,28 +48,11 @@ json public_state(const json& lock) {
           {"retryAfter", wait ? json(iso_time(*wait)) : json(nullptr)}};
 }
 
-void arm_idle(Store& store, const json& lock) {
-  int minutes = lock.value("idleMinutes", 0);
-  if (!enabled(lock) || lock.value("locked", false) || minutes <= 0) {
-    store.cancel(std::string(kIdleTimer));
-    return;
-  }
-  store.at(std::string(kIdleTimer), Clock::now() + store.timing().idle_minute * minutes,
-           [](Store& later) {
-             json current = load(later);
-             if (!enabled(current) || current.value("locked", false)) return;
-             current["locked"] = true;
-             later.write(kFile, current);
-             later.announce_lock(public_state(current));
-           });
-}
-
 // Saves the lock, announces its state when what the pages see changed, and answers that state.
 json save(Store& store, const json& before, const json& lock) {
   store.write(kFile, lock);
   json shown = public_state(lock);
   if (shown != public_state(before)) store.announce_lock(shown);
-  arm_idle(store, lock);
   return shown;
 }
 
@@ -161,14 +137,6 @@ void start(Store& store) {
 bool is_locked(Store& store) {
   json lock = load(store);
   return enabled(lock) && lock.value("locked", false);
-}
-
-void note_activity(Store& store, std::string_view method) {
-  if (std::find(kBackgroundMethods.begin(), kBackgroundMethods.end(), method) !=
-      kBackgroundMethods.end())
-    return;
-  json lock = store.read(kFile, json::object());
-  if (lock.is_object()) arm_idle(store, lock);
 }
 
 json state(Store& store, const json&) {

@@ -19,7 +19,6 @@ MethodOutcome dispatch(Store& store, std::string_view method, const json& args) 
   try {
     if (found->access == Access::Unlocked && app_lock::is_locked(store))
       return {.error = std::string(kLocked)};
-    app_lock::note_activity(store, method);
     return {.result = found->handler(store, args)};
   } catch (const Refusal& refusal) {
     return {.error = refusal.what()};

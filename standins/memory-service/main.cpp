@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   if (!scenario) return refuse(scenario_error);
 
   memory_standin::Store store(memory_standin::Places::from_environment(data_dir),
-                              {.idle_minute = std::chrono::milliseconds(scenario->idle_minute_ms),
-                               .retry_base = std::chrono::milliseconds(scenario->retry_base_ms)});
+                              {.retry_base = std::chrono::milliseconds(scenario->retry_base_ms)});
   memory_standin::app_lock::start(store);
   memory_standin::ServiceLoop loop(std::move(*scenario), store, log);
   int status = loop.run();

@@ -28,7 +28,6 @@ Scenario scenario_from(const json& value) {
   if (value.contains("exitAfterStart"))
     scenario.exit_after_start = value.at("exitAfterStart").get<int>();
   scenario.linger_ms = value.value("lingerMs", 0);
-  scenario.idle_minute_ms = value.value("idleMinuteMs", scenario.idle_minute_ms);
   scenario.retry_base_ms = value.value("retryBaseMs", scenario.retry_base_ms);
   if (value.contains("methods"))
     for (const auto& [name, method] : value.at("methods").items())

@@ -32,8 +32,7 @@ struct Scenario {
   std::optional<int> exit_after_start;
   // How long the stand-in keeps running after its input ended (or it closed it).
   int linger_ms = 0;
-  // One minute of the app lock's idle time, and the first wait after too many wrong PINs.
-  int idle_minute_ms = 60'000;
+  // The first wait after too many wrong PINs.
   int retry_base_ms = 30'000;
   std::map<std::string, MethodScenario> methods;
 };

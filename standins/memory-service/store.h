@@ -37,8 +37,7 @@ struct Places {
 
 // Lengths the client's tests shorten through the control file; the product values otherwise.
 struct Timing {
-  std::chrono::milliseconds idle_minute{60'000};  // one minute of the app lock's idle time
-  std::chrono::milliseconds retry_base{30'000};   // the first wait after too many wrong PINs
+  std::chrono::milliseconds retry_base{30'000};  // the first wait after too many wrong PINs
 };
 
 // The state every handler works on: the data folder's JSON files, the events the current call

@@ -197,16 +197,23 @@ TEST(MemoryStandinAppLock, DamagedFilesKeepTheDataClosedAndAreLeftAsTheyAre) {
   EXPECT_EQ(read_text(other.memory() / "libraries.json"), "[1,");
 }
 
-TEST(MemoryStandinAppLock, IdleMinutesLockTheApp) {
+TEST(MemoryStandinAppLock, IdleMinutesAreKeptForThePagesAndAReopenAsksForThePin) {
   Volume volume;
-  volume.control({{"idleMinuteMs", 100}});
-  ServiceProcess service(volume);
-  ASSERT_TRUE(service.call("setupAppLock", setup_args("1234", 1)));
-  auto event = service.next_event();
-  ASSERT_TRUE(event);
-  EXPECT_EQ((*event)["event"], "lock");
-  EXPECT_EQ((*event)["payload"]["locked"], true);
-  EXPECT_EQ(service.call("listSkills").error, kLocked);
+  {
+    ServiceProcess service(volume);
+    ASSERT_TRUE(service.call("setupAppLock", setup_args("1234", 15)));
+    Reply changed =
+        service.call("setAppLockIdle", json::array({{{"pin", "1234"}, {"idleMinutes", 5}}}));
+    ASSERT_TRUE(changed) << changed.error.value_or("");
+    EXPECT_EQ(payloads(changed.events, "lock").at(0)["idleMinutes"], 5);
+    EXPECT_EQ(
+        service.call("setAppLockIdle", json::array({{{"pin", "0000"}, {"idleMinutes", 0}}})).error,
+        "PIN 不正确。");
+  }
+  ServiceProcess reopened(volume);
+  json state = *reopened.call("appLockState").result;
+  EXPECT_EQ(state["idleMinutes"], 5);
+  EXPECT_EQ(state["locked"], true);
 }
 
 }  // namespace
