@@ -131,7 +131,8 @@ std::string configuration_text(Store& store, const KnownClient& client,
 
 json connection_of(Store& store, const KnownClient& client, const json& kept) {
   std::string selected = kept["selectedClientId"];
-  bool ready = !selected.empty() && client_by(const_cast<json&>(kept), "id", selected);
+  bool ready = false;
+  for (const auto& access : kept["clients"]) ready |= !selected.empty() && access["id"] == selected;
   return {{"id", client.id},
           {"name", client.label},
           {"configuration", ready ? configuration_text(store, client, selected) : std::string()},
