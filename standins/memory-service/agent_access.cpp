@@ -132,7 +132,8 @@ std::string configuration_text(Store& store, const KnownClient& client,
 json connection_of(Store& store, const KnownClient& client, const json& kept) {
   std::string selected = kept["selectedClientId"];
   bool ready = false;
-  for (const auto& access : kept["clients"]) ready |= !selected.empty() && access.value("id", "") == selected;
+  for (const auto& access : kept["clients"])
+    ready |= !selected.empty() && access.value("id", "") == selected;
   return {{"id", client.id},
           {"name", client.label},
           {"configuration", ready ? configuration_text(store, client, selected) : std::string()},
