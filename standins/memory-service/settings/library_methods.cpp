@@ -12,6 +12,7 @@
 #include "library_paths.h"
 #include "remote_library.h"
 #include "schedule.h"
+#include "scheduled_runs.h"
 #include "settings_methods.h"
 #include "snapshot.h"
 #include "sync_run.h"
@@ -149,6 +150,7 @@ json create_library(Store& store, const json& args) {
   libraries::save(store, library);
   add_log(store, "success", "已添加资料库：" + name, id);
   if (test && !cloud_id.empty()) run_library(store, id);
+  arm_schedules(store);
   return changed_snapshot(store);
 }
 
@@ -183,6 +185,7 @@ json update_library(Store& store, const json& args) {
   }
   library["backupTask"]["nextRunAt"] = next_run_at(library);
   libraries::save(store, library);
+  arm_schedules(store);
   return changed_snapshot(store);
 }
 
@@ -204,6 +207,7 @@ json attach_backup(Store& store, const json& args) {
       store, "success",
       library.value("name", "") + "：已加入备份，备份到「" + connection.value("name", "") + "」",
       library.value("id", ""));
+  arm_schedules(store);
   return changed_snapshot(store);
 }
 

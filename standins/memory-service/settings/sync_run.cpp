@@ -15,6 +15,7 @@
 #include "library_paths.h"
 #include "remote_library.h"
 #include "schedule.h"
+#include "scheduled_runs.h"
 #include "snapshot.h"
 #include "sync_state.h"
 
@@ -140,8 +141,13 @@ void wait_for_stable_files(Store& store, json library) {
   add_log(store, "info", library.value("name", "") + "：文件仍在修改，稳定后自动继续备份",
           library.value("id", ""));
   std::string id = library.value("id", "");
-  store.at("settings.retry." + id, Clock::now() + std::chrono::minutes(1),
-           [id](Store& later) { run_library(later, id); });
+  store.at("settings.retry." + id, Clock::now() + std::chrono::minutes(1), [id](Store& later) {
+    try {
+      if (libraries::find(later, id)) run_library(later, id);
+    } catch (const std::exception&) {
+      // The library became local only meanwhile: nothing to retry.
+    }
+  });
 }
 
 struct Counts {
@@ -259,6 +265,11 @@ void run_library(Store& store, std::string_view library_id) {
     record_failure(store, libraries::require(store, library_id),
                    std::string("备份未完成：") + failure.what());
   }
+  // Whatever the outcome, the schedule's next run lies ahead of this one.
+  json done = libraries::require(store, library_id);
+  done["backupTask"]["nextRunAt"] = next_run_at(done);
+  libraries::save(store, done);
+  arm_schedules(store);
 }
 
 }  // namespace memory_standin::settings

@@ -200,6 +200,7 @@ void start_package_restore(Store& store, std::shared_ptr<Preview> preview,
     for (std::size_t index = 0; index < library.files.size(); ++index)
       files->emplace_back(targets->size() - 1, index);
   }
+  for (const auto& target : *targets) require_free_folder(store, target.folder);
   for (const auto& target : *targets) fs::create_directories(target.folder);
   TransferWork work{
       .kind = "import",
@@ -319,17 +320,21 @@ json execute_import(Store& store, const json& args) {
   if (found == previews.end()) refuse("这个导入预览已经执行过或已过期，请重新预览。");
   auto preview = found->second;
   if (preview->package) {
+    // Without a chosen folder the package becomes a library beside the default one, inside
+    // the workspace.
     const json& folder = argument(args, 1);
-    if (!folder.is_string()) refuse("请选择资料包要恢复到的文件夹。");
-    fs::path destination =
-        existing_folder(folder.get<std::string>(), "请选择资料包要恢复到的文件夹。");
-    require_free_folder(store, destination);
-    previews.erase(found);
+    fs::path destination;
+    if (folder.is_string()) {
+      destination = existing_folder(folder.get<std::string>(), "请选择资料包要恢复到的文件夹。");
+    } else {
+      destination = store.places().brain_root.parent_path();
+      fs::create_directories(destination);
+    }
     start_package_restore(store, preview, destination);
+    previews.erase(id);
     return nullptr;
   }
   json library = libraries::require(store, preview->library_id);
-  previews.erase(found);
   struct Tally {
     int added = 0, updated = 0, duplicates = 0;
   };
@@ -365,6 +370,7 @@ json execute_import(Store& store, const json& args) {
           },
       .path_of = [preview](std::size_t index) { return preview->items[index].target; }};
   start_transfer(store, std::move(work));
+  previews.erase(id);
   return nullptr;
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "clock_text.h"
 #include "settings_service.h"
 #include "shape_check.h"
 
@@ -174,6 +176,50 @@ TEST(MemoryStandinBackup, RecoveryRestoresIntoANewFolderAndFinishesAfterARepair)
   EXPECT_EQ(service.ok("recoveryJobs")["jobs"][0]["status"], "complete");
   EXPECT_EQ(service.call("retryRecovery", json::array({job["jobId"]})).error,
             "这个恢复任务已经完成。");
+}
+
+TEST(MemoryStandinBackup, ScheduleTellsTheNextRunInItsTimeZone) {
+  Volume volume;
+  SettingsService service(volume);
+  service.ok("attachBackup",
+             json::array({"default", connection_to(service, volume.root() / "disk", "backup")}));
+  struct Case {
+    json schedule;
+    std::string utc_time;  // of the next run
+    int shanghai_weekday;  // 0 = Sunday; -1: any day
+  };
+  const Case cases[] = {
+      {{{"kind", "daily"}, {"time", "22:00"}, {"timeZone", "Asia/Shanghai"}}, "14:00:00.000Z", -1},
+      {{{"kind", "weekly"}, {"time", "09:30"}, {"timeZone", "Asia/Shanghai"}, {"weekday", 3}},
+       "01:30:00.000Z",
+       3},
+      {{{"kind", "weekly"}, {"time", "00:15"}, {"timeZone", "Asia/Shanghai"}, {"weekday", 7}},
+       "16:15:00.000Z",
+       0},
+  };
+  for (const auto& [schedule, utc_time, weekday] : cases) {
+    SCOPED_TRACE(schedule.dump());
+    json snapshot = service.ok("updateLibrary", json::array({"default", {{"schedule", schedule}}}));
+    std::string next = library_named(snapshot, "default")["backupTask"]["nextRunAt"];
+    EXPECT_TRUE(next.ends_with(utc_time)) << next;
+    auto when = parse_iso_time(next);
+    ASSERT_TRUE(when);
+    EXPECT_GT(*when, std::chrono::system_clock::now());
+    EXPECT_LE(*when, std::chrono::system_clock::now() + std::chrono::days(7));
+    if (weekday >= 0) {
+      auto shanghai = std::chrono::floor<std::chrono::days>(*when + std::chrono::hours(8));
+      EXPECT_EQ(std::chrono::weekday(shanghai).c_encoding(), static_cast<unsigned>(weekday));
+    }
+  }
+  const std::pair<json, std::string> refused[] = {
+      {{{"kind", "daily"}, {"time", "25:00"}}, "备份时间无效，请填写 00:00 到 23:59 之间的时间。"},
+      {{{"kind", "daily"}, {"timeZone", "Mars/Base"}}, "时区无效：Mars/Base"},
+      {{{"kind", "interval"}, {"intervalMinutes", 5}}, "这个资料库不支持此自动计划：interval"},
+  };
+  for (const auto& [schedule, message] : refused)
+    EXPECT_EQ(
+        service.call("updateLibrary", json::array({"default", {{"schedule", schedule}}})).error,
+        message);
 }
 
 // Two computers synchronising one test library through the same folder.

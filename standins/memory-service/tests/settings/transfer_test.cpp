@@ -145,6 +145,13 @@ TEST(MemoryStandinTransfer, ExportWrittenWhereChosenAndReadBackAsANewLibrary) {
   for (const auto& entry : snapshot["libraries"])
     if (entry["localPath"] == library.string()) listed = true;
   EXPECT_TRUE(listed);
+
+  // Imported from the settings page, without a chosen folder: a new library in the workspace.
+  preview = import_preview(service, {package});
+  restored = service.ok("executeImport", json::array({preview["id"]}));
+  library = restored["libraryPath"].get<std::string>();
+  EXPECT_EQ(library.parent_path(), volume.root() / "Projects");
+  EXPECT_EQ(text_of(library / "docs/计划.md"), "第一步\n");
 }
 
 TEST(MemoryStandinTransfer, ExportWithoutAChosenFolderWritesNothing) {
