@@ -1,12 +1,20 @@
-// Assets served from the table: AssetTable::get, which unpacks the Brotli stream anew on every
-// call, against serving the same bytes from an uncompressed table (a look-up by key and a copy
-// into a string the caller owns), per size class of the unpacked asset.
+// Assets served from the embedded table. The client's path (the asset protocol's answer built
+// by serve_asset over AssetTable, which unpacks the Brotli stream anew on every request) is
+// timed against the Brotli decoder alone on the same bytes (BrotliDecoderDecompress into a
+// buffer of the known size, made once) and against serving a copy kept unpacked (the same
+// answer, its bytes copied from memory instead of unpacked). Per size class of the unpacked
+// asset, and for the largest assets one by one.
+#include <brotli/decode.h>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/asset_table.h"
+#include "framework/gtk/asset_serving.h"
 #include "harness/options.h"
 #include "harness/report.h"
 #include "harness/samples.h"
@@ -15,10 +23,12 @@ namespace quorl::bench {
 namespace {
 
 constexpr std::string_view kBench = "assets";
-constexpr double kTargetRatio = 2.0;
+constexpr double kTargetRatio = 1.2;
 // Each timed round serves at least this many bytes, so a round of tiny assets still lasts long
 // enough for the clock.
 constexpr std::size_t kRoundBytes = std::size_t{1} << 20;
+// The largest assets are also shown one by one: the candidates for keeping unpacked.
+constexpr std::size_t kLargestShown = 3;
 
 struct SizeClass {
   std::string_view label;
@@ -33,99 +43,204 @@ constexpr SizeClass kSizeClasses[] = {
 };
 
 // Keeps the compiler from dropping work whose result nobody reads.
-void keep(const std::optional<std::string>& bytes) {
-  asm volatile("" : : "g"(&bytes) : "memory");
+template <class T>
+void keep(const T& value) {
+  asm volatile("" : : "g"(&value) : "memory");
 }
 
-// The same files, stored as they are unpacked: what serving without compression would do.
-class PlainTable {
+// The same files kept as they are unpacked, with the table's page hashes: what serving would
+// do if every asset stayed unpacked after its first use.
+class KeptTable final : public fw::AssetProvider {
  public:
-  void add(std::string_view key, std::string bytes) { files_.emplace_back(key, std::move(bytes)); }
+  explicit KeptTable(const app::AssetTable& table) : table_(table) {}
   // Keys arrive in the embedded table's order, which is sorted.
-  std::optional<std::string> get(std::string_view key) const {
+  void add(std::string_view key, std::string bytes) { files_.emplace_back(key, std::move(bytes)); }
+
+  void setup() override {}
+  std::optional<std::string> get(std::string_view key) const override {
     auto found = std::ranges::lower_bound(files_, key, {}, &File::first);
     if (found == files_.end() || found->first != key) return std::nullopt;
     return found->second;
   }
+  void iterate(
+      const std::function<void(std::string_view, std::string_view)>& visit) const override {
+    table_.iterate(visit);
+  }
+  std::vector<std::string> page_hashes(std::string_view key) const override {
+    return table_.page_hashes(key);
+  }
 
  private:
   using File = std::pair<std::string_view, std::string>;
+  const app::AssetTable& table_;
   std::vector<File> files_;
 };
 
-struct ClassMeasurement {
-  std::size_t assets = 0;
+// One embedded file as a request names it, with a buffer of its unpacked size for the decoder.
+struct Asset {
+  const app::AssetEntry* entry;
+  std::string path;
+  std::vector<uint8_t> buffer;
+};
+
+// Request paths are percent-encoded: keys may hold spaces or non-ASCII names.
+std::string request_path(std::string_view key) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path;
+  for (unsigned char c : key) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+    if (plain) {
+      path.push_back(static_cast<char>(c));
+    } else {
+      path.push_back('%');
+      path.push_back(kHex[c >> 4]);
+      path.push_back(kHex[c & 15]);
+    }
+  }
+  return path;
+}
+
+class Servers {
+ public:
+  Servers(const app::AssetTable& table, const KeptTable& kept, std::string policy)
+      : table_(table), kept_(kept), policy_(std::move(policy)) {}
+
+  Status serve(const Asset& asset) const { return answered(table_, asset); }
+  Status serve_kept(const Asset& asset) const { return answered(kept_, asset); }
+  static Status decode(Asset& asset) {
+    std::size_t size = asset.buffer.size();
+    auto result = BrotliDecoderDecompress(
+        asset.entry->stored.size(), reinterpret_cast<const uint8_t*>(asset.entry->stored.data()),
+        &size, asset.buffer.data());
+    keep(asset.buffer);
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.buffer.size())
+      return fail("the decoder alone cannot unpack " + std::string(asset.entry->key));
+    return {};
+  }
+
+ private:
+  Status answered(const fw::AssetProvider& provider, const Asset& asset) const {
+    auto response = fw::serve_asset(provider, policy_, asset.path);
+    keep(response);
+    if (response.status != 200 || response.body.size() != asset.entry->unpacked_size)
+      return fail("serving " + asset.path + " answered " + std::to_string(response.status));
+    return {};
+  }
+
+  const app::AssetTable& table_;
+  const KeptTable& kept_;
+  std::string policy_;
+};
+
+struct Measurement {
   std::size_t bytes = 0;
-  std::size_t gets_per_round = 0;
-  Samples unpacked;
-  Samples copied;
+  std::size_t serves_per_round = 0;
+  Samples served;
+  Samples decoded;
+  Samples kept;
 
   Duration per_asset(const Samples& rounds) const {
-    return rounds.median() / static_cast<Duration::rep>(std::max<std::size_t>(gets_per_round, 1));
+    return rounds.median() / static_cast<Duration::rep>(std::max<std::size_t>(serves_per_round, 1));
   }
 };
 
-template <class Table>
-Duration serve_round(const Table& table, const std::vector<std::string_view>& keys,
-                     std::size_t repeats) {
-  return time_once([&] {
-    for (std::size_t r = 0; r < repeats; ++r)
-      for (std::string_view key : keys) keep(table.get(key));
+// One round of one way of serving: every asset of the group, repeated.
+template <class Serve>
+Result<Duration> round_of(std::vector<Asset*>& assets, std::size_t repeats, Serve serve) {
+  Status status;
+  Duration took = time_once([&] {
+    for (std::size_t r = 0; r < repeats && status; ++r)
+      for (Asset* asset : assets)
+        if (status = serve(*asset); !status) break;
   });
+  if (!status) return std::unexpected(status.error());
+  return took;
 }
 
-ClassMeasurement measure_class(const app::AssetTable& table, const PlainTable& plain,
-                               const std::vector<std::string_view>& keys, std::size_t bytes,
-                               std::size_t rounds) {
-  std::size_t repeats = std::max<std::size_t>(1, kRoundBytes / std::max<std::size_t>(bytes, 1));
-  ClassMeasurement measurement{
-      .assets = keys.size(), .bytes = bytes, .gets_per_round = repeats * keys.size()};
-  serve_round(table, keys, 1);
-  serve_round(plain, keys, 1);
+Result<Measurement> measure_group(const Servers& servers, std::vector<Asset*>& assets,
+                                  std::size_t rounds) {
+  Measurement m;
+  for (const Asset* asset : assets) m.bytes += asset->entry->unpacked_size;
+  std::size_t repeats = std::max<std::size_t>(1, kRoundBytes / std::max<std::size_t>(m.bytes, 1));
+  m.serves_per_round = repeats * assets.size();
+  using Way = std::function<Status(Asset&)>;
+  const Way ways[] = {[&](Asset& a) { return servers.serve(a); }, &Servers::decode,
+                      [&](Asset& a) { return servers.serve_kept(a); }};
+  Samples* samples[] = {&m.served, &m.decoded, &m.kept};
+  for (const Way& way : ways)  // warm-up, uncounted
+    if (auto warm = round_of(assets, 1, way); !warm) return std::unexpected(warm.error());
+  // Turn about: each round starts with a different way, so all three see the same machine.
   for (std::size_t round = 0; round < rounds; ++round) {
-    measurement.unpacked.add(serve_round(table, keys, repeats));
-    measurement.copied.add(serve_round(plain, keys, repeats));
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+      std::size_t which = (round + i) % std::size(ways);
+      auto took = round_of(assets, repeats, ways[which]);
+      if (!took) return std::unexpected(took.error());
+      samples[which]->add(*took);
+    }
   }
-  return measurement;
+  return m;
 }
 
-std::string class_summary(const ClassMeasurement& m) {
-  return std::to_string(m.assets) + (m.assets == 1 ? " asset, " : " assets, ") +
-         std::to_string(m.bytes / 1024) + " KiB unpacked";
+void print_measurement(std::string_view label, std::string_view summary, const Measurement& m) {
+  print_line(kBench, label, summary);
+  print_line(kBench, "  serve_asset (unpacks), per asset", microseconds(m.per_asset(m.served)));
+  print_line(kBench, "  Brotli decoder alone, per asset", microseconds(m.per_asset(m.decoded)));
+  print_line(kBench, "  kept unpacked, copied, per asset", microseconds(m.per_asset(m.kept)));
+  print_line(kBench, "  serve / decoder alone",
+             times_against(ratio(m.served.median(), m.decoded.median()), kTargetRatio));
+  print_line(kBench, "  kept unpacked / serve", times(ratio(m.kept.median(), m.served.median())));
+}
+
+std::string kib(std::size_t bytes) {
+  return std::to_string((bytes + 512) / 1024) + " KiB";
 }
 
 Status measure(std::size_t rounds) {
   const app::AssetData& data = app::embedded_assets();
+  if (data.entries.empty()) return fail("the embedded table holds no assets");
   app::AssetTable table(data);
-
-  PlainTable plain;
-  std::vector<std::vector<std::string_view>> keys_by_class(std::size(kSizeClasses));
-  std::vector<std::size_t> bytes_by_class(std::size(kSizeClasses), 0);
+  KeptTable kept(table);
+  std::vector<Asset> assets;
+  assets.reserve(data.entries.size());
   for (const app::AssetEntry& entry : data.entries) {
     auto bytes = table.get(entry.key);
     if (!bytes) return fail("the embedded asset " + std::string(entry.key) + " does not unpack");
-    std::size_t index = 0;
-    while (bytes->size() >= kSizeClasses[index].below) ++index;
-    keys_by_class[index].push_back(entry.key);
-    bytes_by_class[index] += bytes->size();
-    plain.add(entry.key, std::move(*bytes));
+    kept.add(entry.key, std::move(*bytes));
+    assets.push_back({&entry, request_path(entry.key), std::vector<uint8_t>(entry.unpacked_size)});
   }
-  if (data.entries.empty()) return fail("the embedded table holds no assets");
+  Servers servers(table, kept, app::embedded_config().content_security_policy);
 
+  std::vector<std::vector<Asset*>> by_class(std::size(kSizeClasses));
+  for (Asset& asset : assets) {
+    std::size_t index = 0;
+    while (asset.entry->unpacked_size >= kSizeClasses[index].below) ++index;
+    by_class[index].push_back(&asset);
+  }
   for (std::size_t index = 0; index < std::size(kSizeClasses); ++index) {
-    const auto& keys = keys_by_class[index];
     std::string label = "size " + std::string(kSizeClasses[index].label);
-    if (keys.empty()) {
+    auto& group = by_class[index];
+    if (group.empty()) {
       print_line(kBench, label, "no assets of this size");
       continue;
     }
-    auto m = measure_class(table, plain, keys, bytes_by_class[index], rounds);
-    print_line(kBench, label, class_summary(m));
-    print_line(kBench, "  AssetTable::get (unpacks), per asset",
-               microseconds(m.per_asset(m.unpacked)));
-    print_line(kBench, "  uncompressed copy, per asset", microseconds(m.per_asset(m.copied)));
-    print_line(kBench, "  unpack / copy",
-               times_against(ratio(m.unpacked.median(), m.copied.median()), kTargetRatio));
+    auto m = measure_group(servers, group, rounds);
+    if (!m) return fail(m.error());
+    print_measurement(label, std::to_string(group.size()) + " assets, " + kib(m->bytes), *m);
+  }
+
+  std::vector<Asset*> largest;
+  for (Asset& asset : assets) largest.push_back(&asset);
+  std::ranges::sort(largest, std::greater{}, [](Asset* a) { return a->entry->unpacked_size; });
+  largest.resize(std::min(largest.size(), kLargestShown));
+  for (Asset* asset : largest) {
+    std::vector<Asset*> one{asset};
+    auto m = measure_group(servers, one, rounds);
+    if (!m) return fail(m.error());
+    print_measurement(asset->entry->key,
+                      kib(asset->entry->unpacked_size) + " unpacked, " +
+                          kib(asset->entry->stored.size()) + " stored",
+                      *m);
   }
   return {};
 }
