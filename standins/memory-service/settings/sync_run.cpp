@@ -107,14 +107,13 @@ Plan plan_run(bool two_way, bool allow_deletes, const FileMap& local, const Sync
         plan.merged[path] = *r;
       continue;
     }
-    // Only the other side changed.
+    // Only the other side changed. A deletion made there (where it was allowed) applies here
+    // too; the file's content stays in the earlier sets.
     if (r) {
       plan.downloads.emplace_back(path, r->sha256);
       plan.merged[path] = *r;
-    } else if (allow_deletes) {
+    } else {
       plan.local_deletes.push_back(path);
-    } else if (l) {
-      plan.merged[path] = *l;
     }
   }
   return plan;
@@ -270,6 +269,28 @@ void run_library(Store& store, std::string_view library_id) {
   done["backupTask"]["nextRunAt"] = next_run_at(done);
   libraries::save(store, done);
   arm_schedules(store);
+}
+
+std::filesystem::path download_remote_file(Store& store, std::string_view library_id,
+                                           std::string_view relative) {
+  json library = libraries::require(store, library_id);
+  if (library.value("syncMode", "") == "local") refuse("这个资料库仅在本机使用，没有云端文件。");
+  auto path = clean_relative_path(relative);
+  if (!path || path->empty()) refuse("路径无效：" + std::string(relative));
+  FileMap base = load_sync_state(store, library.value("id", "")).base;
+  auto found = base.find(*path);
+  if (found == base.end()) refuse("云端没有这个文件：" + *path);
+  json connection = backup_target(store, library.value("profileId", json("")).is_string()
+                                             ? library.value("profileId", "")
+                                             : "");
+  std::string remote_id =
+      library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
+  RemoteLibrary remote(connection, remote_id.empty() ? library.value("id", "") : remote_id);
+  auto target = inside_library(library_root(library), *path);
+  if (std::filesystem::exists(target)) refuse("本机已有这个文件：" + *path);
+  write_text(target, remote.get(found->second.sha256));
+  store.changed();
+  return target;
 }
 
 }  // namespace memory_standin::settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "store.h"
@@ -15,6 +17,12 @@ namespace memory_standin::settings {
 // backupTask) and the log; a failure of the run itself is recorded there, not thrown. A library
 // that is only local is refused.
 void run_library(Store& store, std::string_view library_id);
+
+// Brings one file that only the other side holds (a test library's cloud-only entry) into the
+// library, checked against its digest; answers its local path. Refuses a path the last
+// synchronisation does not list, and one this computer already has.
+std::filesystem::path download_remote_file(Store& store, std::string_view library_id,
+                                           std::string_view relative);
 
 // The text of a conflict copy's name: "计划 (冲突副本 host 20261201T220005Z).md".
 std::string conflict_copy_path(std::string_view path, std::string_view device);

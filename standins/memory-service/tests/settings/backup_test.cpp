@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "clock_text.h"
@@ -222,34 +223,44 @@ TEST(MemoryStandinBackup, ScheduleTellsTheNextRunInItsTimeZone) {
         message);
 }
 
-// Two computers synchronising one test library through the same folder.
-TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
+// Two computers synchronising one test library through the same folder: the first makes it
+// with "计划.md", the second joins it.
+struct TwoComputers {
   Volume first, second;
-  auto shared = first.root() / "shared";
-  for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
-  SettingsService one(first, {"QUORL_MEMORY_STANDIN_DEVICE=书房"});
-  SettingsService two(second, {"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
-  auto here = first.root() / "synced";
-  first.write(here / "计划.md", "初稿\n");
-  std::string connection = connection_to(one, shared, "test");
-  json snapshot = one.ok("createLibrary", json::array({{{"name", "同步库"},
-                                                        {"category", "custom"},
-                                                        {"localPath", here.string()},
-                                                        {"profileId", connection},
-                                                        {"syncMode", "sync"}}}));
-  std::string library = snapshot["libraries"].back()["id"];
-  one.ok("sync", json::array({library}));
+  std::unique_ptr<SettingsService> one, two;
+  fs::path here, there;
+  std::string library, their_library;
 
-  auto there = second.root() / "synced";
-  fs::create_directories(there);
-  std::string their_connection = connection_to(two, shared, "test");
-  snapshot = two.ok("createLibrary", json::array({{{"name", "同步库"},
-                                                   {"category", "custom"},
-                                                   {"localPath", there.string()},
-                                                   {"profileId", their_connection},
-                                                   {"syncMode", "sync"},
-                                                   {"cloudLibraryId", library}}}));
-  std::string their_library = snapshot["libraries"].back()["id"];
+  TwoComputers() {
+    for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
+    one = std::make_unique<SettingsService>(
+        first, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=书房"});
+    two = std::make_unique<SettingsService>(
+        second, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
+    auto shared = first.root() / "shared";
+    here = first.root() / "synced";
+    there = second.root() / "synced";
+    first.write(here / "计划.md", "初稿\n");
+    fs::create_directories(there);
+    json form = {{"name", "同步库"},
+                 {"category", "custom"},
+                 {"localPath", here.string()},
+                 {"profileId", connection_to(*one, shared, "test")},
+                 {"syncMode", "sync"}};
+    library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+    one->ok("sync", json::array({library}));
+    form.update({{"localPath", there.string()},
+                 {"profileId", connection_to(*two, shared, "test")},
+                 {"cloudLibraryId", library}});
+    their_library = two->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+  }
+};
+
+TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
+  TwoComputers computers;
+  auto& [first, second, one_service, two_service, here, there, library, their_library] = computers;
+  auto& one = *one_service;
+  auto& two = *two_service;
   EXPECT_EQ(text_of(there / "计划.md"), "初稿\n");
 
   first.write(here / "计划.md", "书房改的\n");
@@ -284,6 +295,25 @@ TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
   EXPECT_EQ(text_of(here / "计划.md"), "笔记本改的\n");
   EXPECT_EQ(text_of(here / fs::path(copies[0]).filename()), "书房改的\n");
   EXPECT_TRUE(two.ok("conflicts", json::array({their_library}))["conflicts"].empty());
+}
+
+TEST(MemoryStandinBackup, ALocalDeletionReachesTheOtherSideOnlyWhenAllowed) {
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    TwoComputers computers;
+    auto& one = *computers.one;
+    auto& two = *computers.two;
+    two.ok("updateLibrary", json::array({computers.their_library, {{"allowDeletes", allowed}}}));
+    fs::remove(computers.there / "计划.md");
+    two.ok("sync", json::array({computers.their_library}));
+    one.ok("sync", json::array({computers.library}));
+    EXPECT_EQ(fs::exists(computers.here / "计划.md"), !allowed);
+    json listed = two.ok("listFiles", json::array({computers.their_library, ""}));
+    json locations = json::array();
+    for (const auto& entry : listed["entries"])
+      locations.push_back({entry["path"], entry["location"]});
+    EXPECT_EQ(locations, allowed ? json::array() : json::parse(R"([["计划.md","remote-only"]])"));
+  }
 }
 
 }  // namespace
