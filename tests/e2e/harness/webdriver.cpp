@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "http.h"
+#include "support/base64.h"
 
 namespace quorl::e2e {
 namespace {
@@ -129,6 +130,68 @@ Status WebDriver::wait_until(std::string_view script, std::chrono::milliseconds 
     std::this_thread::sleep_for(50ms);
   }
   return fail("still not true: " + std::string(script) + " (last answer " + last.dump() + ")");
+}
+
+namespace {
+
+// Debian's WebKitWebDriver comes from the GTK 3 build of WebKit, and the GTK 4 library the client
+// uses is built without WebDriver input: the protocol's element click, element send keys and
+// input actions all answer "unsupported operation" there. Until that library carries WebDriver
+// input, the page does what the input would: a click on an element a user could click (shown,
+// enabled) with its activation behaviour (a submit button submits its form, with the form's own
+// checks), and text through the editor's insert command, so an input's own limits such as its
+// maximum length apply as to typing.
+constexpr std::string_view kAsUser = R"(
+  const [css, action, text] = arguments;
+  const element = document.querySelector(css);
+  if (!element) return 'no element matches ' + css;
+  if (!element.checkVisibility() || element.disabled) return 'not interactable: ' + css;
+  element.scrollIntoView({block: 'center'});
+  if (action === 'click') {
+    element.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true}));
+    element.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+    element.focus();
+    element.dispatchEvent(new PointerEvent('pointerup', {bubbles: true}));
+    element.dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));
+    element.click();
+    return null;
+  }
+  element.focus();
+  if (action === 'clear') element.select();
+  const edited = action === 'clear' ? document.execCommand('delete')
+                                    : document.execCommand('insertText', false, text);
+  return edited ? null : 'the editor refused the text for ' + css;
+)";
+
+}  // namespace
+
+Status WebDriver::act_as_user(std::string_view css, std::string_view action,
+                              std::string_view text) {
+  auto answer = execute(kAsUser, json::array({css, action, text}));
+  if (!answer) return fail(std::string(action) + " " + std::string(css) + ": " + answer.error());
+  if (!answer->is_null()) return fail(std::string(action) + ": " + answer->dump());
+  return {};
+}
+
+Status WebDriver::click(std::string_view css) {
+  return act_as_user(css, "click", "");
+}
+
+Status WebDriver::type(std::string_view css, std::string_view text) {
+  return act_as_user(css, "type", text);
+}
+
+Status WebDriver::clear(std::string_view css) {
+  return act_as_user(css, "clear", "");
+}
+
+Result<std::string> WebDriver::screenshot() {
+  auto shot = command("GET", "/session/" + session_ + "/screenshot");
+  if (!shot) return std::unexpected(shot.error());
+  if (!shot->is_string()) return fail("screenshot is not text: " + shot->dump().substr(0, 200));
+  auto png = base64::decode(shot->get<std::string>());
+  if (!png) return fail("screenshot is not base64");
+  return *png;
 }
 
 Status WebDriver::end_session() {

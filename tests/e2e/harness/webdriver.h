@@ -44,10 +44,22 @@ class WebDriver {
   // Ends the session: the driver closes the client's browsing context.
   [[nodiscard]] Status end_session();
 
+  // The first element that matches a CSS selector, acted on as a user would: clicked, or
+  // focused and typed into (an input's own limits, such as its maximum length, apply), or
+  // emptied. An element that is hidden or disabled is refused. (See webdriver.cpp for why the
+  // page carries this out rather than the driver's input commands.)
+  [[nodiscard]] Status click(std::string_view css);
+  [[nodiscard]] Status type(std::string_view css, std::string_view text);
+  [[nodiscard]] Status clear(std::string_view css);
+  // What the window's page shows, as the bytes of a PNG picture.
+  [[nodiscard]] Result<std::string> screenshot();
+
  private:
   WebDriver(process::Child driver, int port) : driver_(std::move(driver)), port_(port) {}
   [[nodiscard]] Result<json> command(std::string_view method, std::string_view path,
                                      const json& body = nullptr);
+  [[nodiscard]] Status act_as_user(std::string_view css, std::string_view action,
+                                   std::string_view text);
   void stop_driver();
 
   process::Child driver_;

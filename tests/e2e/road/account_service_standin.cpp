@@ -39,6 +39,7 @@ Result<std::unique_ptr<AccountServiceStandin>> AccountServiceStandin::start(
   std::vector<std::string> args{"--exit-with-parent", "--log", options.request_log.string(),
                                 "--data", options.data_file.string()};
   if (options.port != 0) args.insert(args.end(), {"--port", std::to_string(options.port)});
+  if (!options.control.empty()) args.insert(args.end(), {"--control", options.control.string()});
   auto child = process::spawn(
       {.program = options.program, .args = std::move(args), .output_file = options.output});
   if (!child) return fail("account-service stand-in: " + child.error());

@@ -15,6 +15,7 @@ struct AccountServiceOptions {
   std::filesystem::path request_log;
   std::filesystem::path data_file;  // accounts and device bindings, kept as JSON
   std::filesystem::path output;     // its standard output and error
+  std::filesystem::path control;    // its fault knobs (see standins/account-service/faults.h)
   std::chrono::milliseconds start_limit{std::chrono::seconds(20)};
 };
 

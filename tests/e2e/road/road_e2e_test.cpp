@@ -1,22 +1,16 @@
-// The client's main road, end to end: sign in through the browser, open the encrypted
-// workspace with a device proof made in the page, see the project-memory service and the core
-// program work inside it, then leave and watch the client lock the volume and restart. Every
-// outside party is its real stand-in: the account service on the build's account origin, the
-// browser (run as "xdg-open"), the disk-image tool on gocryptfs, the core program, the control
-// library and the memory service.
+// The client's main road, end to end and by clicking, as a person would take it: sign in
+// through the browser, bind this device and open the encrypted workspace, see the workspace
+// page, switch its language, leave through the account box, and come back to open the workspace
+// again with the same password after a wrong one. Every outside party is its real stand-in
+// (road_world.h); the pages are driven through WebKitWebDriver in the real window.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <regex>
-#include <sstream>
-#include <thread>
 
 #include "harness/page_calls.h"
-#include "harness/webdriver.h"
-#include "road/account_service_standin.h"
 #include "road/marked_processes.h"
 #include "road/mount_table.h"
+#include "road/road_world.h"
 #include "store.h"  // the account-service stand-in's test account
 
 namespace quorl::e2e {
@@ -25,339 +19,215 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const fs::path kClient = QUORL_CLIENT_BINARY;
-const fs::path kAccountService = QUORL_ACCOUNT_SERVICE;
-const fs::path kBrowser = QUORL_BROWSER;
-constexpr std::string_view kAccountOrigin = QUORL_ACCOUNT_ORIGIN;
-
 constexpr std::string_view kPassword = "correct horse battery";
 // How the account service lists a device of this platform among the account's bindings.
 constexpr std::string_view kDeviceName = "Quorl · Linux";
-constexpr std::string_view kMarkerVariable = "QUORL_E2E_ROAD_SANDBOX";
-
-int origin_port(std::string_view origin) {
-  return std::stoi(std::string(origin.substr(origin.rfind(':') + 1)));
-}
-
-void write_text(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// The memory service's lock state as the stand-in keeps it for a workspace without an app lock.
-const json kLockState = {
-    {"enabled", false}, {"idleMinutes", 0}, {"locked", false}, {"retryAfter", nullptr}};
-
-// The stand-in answers "appLockState" with its state; this scenario has it announce the state as
-// a "lock" event first, as a service does when a client asks for the state at unlock.
-json memory_scenario() {
-  const json event = {{"event", "lock"}, {"payload", kLockState}};
-  const std::string reply = R"({"id":{id},"result":)" + kLockState.dump() + "}";
-  return {{"methods", {{"appLockState", {{"lines", {event.dump(), reply}}}}}}};
-}
-
-// Makes the device proof the way the vault page does: a fresh Ed25519 key pair in WebCrypto,
-// the challenge's UTF-8 bytes signed, the public key as SubjectPublicKeyInfo, standard base64.
-constexpr std::string_view kMakeDeviceProof = R"(
-  const [message, done] = arguments;
-  const base64 = (buffer) => btoa(String.fromCharCode(...new Uint8Array(buffer)));
-  (async () => {
-    const pair = await crypto.subtle.generateKey({name: 'Ed25519'}, false, ['sign', 'verify']);
-    const signature = await crypto.subtle.sign(
-        {name: 'Ed25519'}, pair.privateKey, new TextEncoder().encode(message));
-    const publicKey = await crypto.subtle.exportKey('spki', pair.publicKey);
-    return {message, publicKey: base64(publicKey), signature: base64(signature)};
-  })().then((proof) => done({proof}), (error) => done({error: String(error)}));
-)";
-
-// Calls a command and answers the settled value as the page received it, as JSON text: the
-// member order of an object shows.
-constexpr std::string_view kInvokeAsText = R"(
-  const [name, args, done] = arguments;
-  window.__QUORL__.invoke(name, args).then(
-      (value) => done({text: JSON.stringify(value === undefined ? null : value)}),
-      (rejection) => done({rejection}));
-)";
-
-// Polls `condition` until it holds or `limit` has passed; answers whether it came to hold.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 class RoadE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(sandbox_.root().empty()) << "no private folder for the test";
-    fs::create_directories(home());
-    fs::create_directories(opener_dir());
-    write_opener();
-    write_control_host(std::nullopt);
-    write_text(memory_scenario_file(), memory_scenario().dump());
-
-    auto account = start_account_service();
-    ASSERT_TRUE(account) << account.error();
-    account_ = std::move(*account);
-
-    auto driver = WebDriver::start(
-        {.binary = kClient, .env = client_env(), .driver_log = sandbox_.driver_log()});
-    ASSERT_TRUE(driver) << driver.error();
-    driver_ = std::move(*driver);
-    auto ready = wait_for_page_api(*driver_);
-    ASSERT_TRUE(ready) << ready.error() << "\n" << read_file(sandbox_.driver_log());
+    auto started = world_.start();
+    ASSERT_TRUE(started) << started.error();
+    auto opened = world_.open_client();
+    ASSERT_TRUE(opened) << opened.error();
   }
 
   void TearDown() override {
-    // Ending the session closes the client's window, and the client ends through its exit
-    // event. Whatever of this test still runs after that is ended, and whatever is still
-    // mounted under its folder is detached, so nothing outlives the test, also on failure.
-    driver_.reset();
-    (void)eventually([&] { return mounts_under(sandbox_.root()).empty() || !client_pid(); }, 30s);
-    end_marked_processes(marker(), 15s);
-    for (const auto& mount : mounts_under(sandbox_.root()))
-      EXPECT_TRUE(force_unmount(mount.point)) << "cannot detach " << mount.point;
-    account_.reset();
+    auto closed = world_.close_client();
+    EXPECT_TRUE(closed) << closed.error();
+    EXPECT_TRUE(mounts_under(world_.root()).empty()) << "a volume stayed mounted";
   }
 
-  // The origin's port is fixed by the build, and the system may have lent it to some other
-  // program for a moment: a few attempts ride that out.
-  Result<std::unique_ptr<AccountServiceStandin>> start_account_service() const {
-    Result<std::unique_ptr<AccountServiceStandin>> started = fail("not started");
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      if (attempt > 0) std::this_thread::sleep_for(500ms);
-      started = AccountServiceStandin::start({.program = kAccountService,
-                                              .port = origin_port(kAccountOrigin),
-                                              .request_log = account_log(),
-                                              .data_file = sandbox_.root() / "accounts.json",
-                                              .output = sandbox_.root() / "account.out"});
-    }
-    return started;
-  }
-
-  fs::path home() const { return sandbox_.root() / "home"; }
-  fs::path opener_dir() const { return sandbox_.root() / "opener"; }
-  fs::path control_host_file() const { return sandbox_.root() / "control-host.json"; }
-  fs::path memory_scenario_file() const { return sandbox_.root() / "memory-scenario.json"; }
-  fs::path account_log() const { return sandbox_.root() / "account-requests.log"; }
-  fs::path browser_log() const { return sandbox_.root() / "browser.log"; }
-  fs::path control_log() const { return sandbox_.root() / "control-requests.log"; }
-  fs::path volumes() const { return home() / ".quorl-volumes"; }
-  std::string marker() const {
-    return std::string(kMarkerVariable) + "=" + sandbox_.root().string();
-  }
-
-  std::map<std::string, std::string> client_env() const {
-    auto env = sandbox_.env();
-    const char* path = std::getenv("PATH");
-    env["PATH"] = opener_dir().string() + ":" + (path ? path : "/usr/bin:/bin");
-    env["HOME"] = home().string();
-    env["QUORL_CONTROL_HOST"] = control_host_file().string();
-    env["QUORL_MEMORY_STANDIN_CONTROL"] = memory_scenario_file().string();
-    env["QUORL_BROWSER_LOG"] = browser_log().string();
-    env[std::string(kMarkerVariable)] = sandbox_.root().string();
-    return env;
-  }
-
-  // The build's browser opener is "xdg-open" found on the search path: here it is the stand-in
-  // browser, which signs in with the stand-in's test account and calls the loopback address.
-  void write_opener() const {
-    const auto opener = opener_dir() / "xdg-open";
-    write_text(opener, "#!/bin/sh\nexec '" + kBrowser.string() + "' \"$@\"\n");
-    fs::permissions(opener, fs::perms::owner_all);
-  }
-
-  // The control host reports the workspace it is bound to only once it is told one.
-  void write_control_host(const std::optional<fs::path>& workspace) const {
-    json settings = {{"log", control_log().string()}};
-    if (workspace) settings["workspacePath"] = workspace->string();
-    write_text(control_host_file(), settings.dump());
-  }
-
-  // What the outside parties saw, for the failure messages.
-  std::string logs() const {
-    return "\n--- account service\n" + read_file(account_log()) + "--- browser\n" +
-           read_file(browser_log()) + "--- control host\n" + read_file(control_log()) +
-           "--- driver and client\n" + read_file(sandbox_.driver_log());
-  }
+  WebDriver& driver() { return world_.driver(); }
 
   json page(std::string_view script, json args = json::array()) {
-    auto value = driver_->execute(script, std::move(args));
+    auto value = driver().execute(script, std::move(args));
     EXPECT_TRUE(value) << script << ": " << value.error();
     return value ? *value : json();
   }
 
-  // The settled value as JSON text, or the rejection's message as a failure.
-  Result<std::string> call_as_text(std::string_view command, json args) {
-    auto settled = driver_->execute_async(kInvokeAsText, json::array({command, std::move(args)}));
-    if (!settled) return fail(std::string(command) + ": " + settled.error());
-    if (settled->contains("rejection"))
-      return fail(std::string(command) + " was refused: " + (*settled)["rejection"].dump());
-    return (*settled)["text"].get<std::string>();
+  std::string text_of(std::string_view css) {
+    const auto text =
+        page("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
+             json::array({css}));
+    return text.is_string() ? text.get<std::string>() : "(no " + std::string(css) + ")";
   }
 
-  Result<json> call(std::string_view command, json args = json::object()) {
-    auto text = call_as_text(command, std::move(args));
-    if (!text) return std::unexpected(text.error());
-    return json::parse(*text);
+  // Waits until the condition holds in the page; the failure names it and what the page shows.
+  void wait_for(std::string_view condition, std::chrono::milliseconds limit = 60s) {
+    auto held = driver().wait_until(condition, limit);
+    ASSERT_TRUE(held) << held.error() << "\nstatus: " << text_of("#status") << world_.logs();
   }
 
-  // The client's own process among what this test started.
-  std::optional<pid_t> client_pid() const {
-    for (pid_t pid : processes_marked_with(marker())) {
-      std::error_code error;
-      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == kClient) return pid;
-    }
-    return std::nullopt;
+  void click(std::string_view css) {
+    auto clicked = driver().click(css);
+    ASSERT_TRUE(clicked) << clicked.error();
   }
 
-  // vault_leave answers only when it fails; on success the page goes away with the old image
-  // and the driver loses its session.
-  Status wait_for_session_end() {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto outcome = driver_->execute("return window.leaveOutcome ?? null;");
-      if (!outcome) return {};
-      if (!outcome->is_null()) return fail("vault_leave answered " + outcome->dump());
-      std::this_thread::sleep_for(50ms);
-    }
-    return fail("vault_leave neither answered nor restarted the client");
+  void type(std::string_view css, std::string_view text) {
+    auto typed = driver().type(css, text);
+    ASSERT_TRUE(typed) << typed.error();
   }
 
-  // The re-executed client builds its window again: a web process that did not run before.
-  bool new_web_process_runs(const std::vector<pid_t>& before) const {
-    for (pid_t pid : processes_marked_with(marker()))
-      if (std::find(before.begin(), before.end(), pid) == before.end() &&
-          command_line_of(pid).find("WebKitWebProcess") != std::string::npos)
-        return true;
-    return false;
+  // On the vault page: sign in through the stand-in browser by clicking "登录 VELUN".
+  void sign_in_by_clicking() {
+    wait_for(
+        "return !document.getElementById('login').hidden && "
+        "!document.getElementById('login').disabled;");
+    EXPECT_EQ(text_of("#login"), "登录 VELUN");
+    click("#login");
+    wait_for(
+        "return !document.getElementById('unlock').hidden && "
+        "!document.getElementById('open').disabled;");
+    EXPECT_EQ(text_of("#account"), standin::kTestEmail);
   }
 
-  // The command lines of what works inside the volume and is still running: the memory
-  // service, the volume's file system, the lock protection (known by its detach command).
-  std::string workspace_parties() const {
-    std::string running;
-    for (pid_t pid : processes_marked_with(marker())) {
-      const auto command = command_line_of(pid);
-      for (const char* party : {"Recallory", "gocryptfs", "detach -quiet"})
-        if (command.find(party) != std::string::npos) running += command + "\n";
-    }
-    return running;
+  void expect_workspace_page() {
+    wait_for(
+        "return location.href === 'quorl://localhost/index.html' && "
+        "document.querySelectorAll('#nav button').length === 7;");
   }
 
-  // The account service's request log as "METHOD path status" lines.
-  std::string account_requests() const {
-    std::string lines;
-    std::istringstream log(read_file(account_log()));
-    for (std::string line; std::getline(log, line);) {
-      auto entry = json::parse(line, nullptr, false);
-      if (entry.is_discarded()) continue;
-      lines += entry.value("method", "") + " " + entry.value("path", "") + " " +
-               std::to_string(entry.value("status", 0)) + "\n";
-    }
-    return lines;
-  }
-
-  ClientSandbox sandbox_;
-  std::unique_ptr<AccountServiceStandin> account_;
-  std::unique_ptr<WebDriver> driver_;
+  RoadWorld world_{{.client = QUORL_CLIENT_BINARY,
+                    .account_service = QUORL_ACCOUNT_SERVICE,
+                    .browser = QUORL_BROWSER,
+                    .account_origin = QUORL_ACCOUNT_ORIGIN}};
 };
 
-TEST_F(RoadE2E, SignInOpenTheWorkspaceWorkInsideItAndLeave) {
-  // 1. Sign-in through the browser answers the profile, members in their fixed order.
-  auto profile = call_as_text("account_login", {{"register", false}});
-  ASSERT_TRUE(profile) << profile.error() << logs();
-  const auto expected_profile = nlohmann::ordered_json{{"sub", standin::kTestSub},
-                                                       {"displayName", standin::kTestDisplayName},
-                                                       {"email", standin::kTestEmail}};
-  EXPECT_EQ(*profile, expected_profile.dump()) << "account_login";
+TEST_F(RoadE2E, SignInBindOpenSwitchLanguageLeaveAndOpenAgain) {
+  // 1. The window opens on the vault page, signed out; sign in by clicking.
+  ASSERT_EQ(driver().current_url().value_or(""), "quorl://localhost/vault.html");
+  sign_in_by_clicking();
 
-  // 2. The binding challenge, signed in the page with a new device key.
-  auto challenge = call("vault_challenge");
-  ASSERT_TRUE(challenge) << challenge.error() << logs();
-  ASSERT_TRUE(challenge->is_object() && (*challenge)["message"].is_string())
-      << "vault_challenge answered " << challenge->dump();
-  const auto message = (*challenge)["message"].get<std::string>();
-  EXPECT_TRUE(std::regex_match(message, std::regex(R"(quorl-device-bind-v1\.[A-Za-z0-9_-]{43})")))
-      << message;
-  auto proof = driver_->execute_async(kMakeDeviceProof, json::array({message}));
-  ASSERT_TRUE(proof) << proof.error();
-  ASSERT_TRUE(proof->contains("proof")) << "WebCrypto could not make the proof: " << proof->dump();
+  // 2. Bind this device and open: the workspace page replaces the vault page, and of the web
+  // view's storage only the language preference is left.
+  type("#password", kPassword);
+  click("#bind");
+  expect_workspace_page();
+  EXPECT_EQ(page("return [Object.keys(localStorage), localStorage.getItem('quorl.language'), "
+                 "sessionStorage.length, history.length];"),
+            json::array({json::array({"quorl.language"}), "system", 0, 1}));
+  EXPECT_EQ(text_of("#nav button[data-section=home]"), "首页");
 
-  // 3. Opening the workspace binds this device, attaches the volume and starts the memory
-  // service, whose lock announcement reaches the listener registered before.
-  page(R"(
-    window.memoryLocks = [];
-    window.__QUORL__.listen('memory-lock', (payload) => window.memoryLocks.push(payload));
-  )");
-  auto opened =
-      call("vault_open", {{"proof", (*proof)["proof"]}, {"enroll", true}, {"password", kPassword}});
-  ASSERT_TRUE(opened) << opened.error() << logs();
-  EXPECT_EQ(*opened, json(nullptr)) << "vault_open";
-  // The service keeps the binding as the client presented it: the page's key, this platform's
-  // device name.
-  const auto accounts = json::parse(read_file(sandbox_.root() / "accounts.json"), nullptr, false);
+  // The account service keeps the binding as the page made it: a key of this installation,
+  // this platform's device name.
+  const auto accounts = json::parse(read_file(world_.accounts_file()), nullptr, false);
   ASSERT_TRUE(accounts.is_object()) << "the account service kept no data";
   ASSERT_EQ(accounts["bindings"].size(), 1u) << accounts.dump();
   const auto& binding = accounts["bindings"][0];
   EXPECT_EQ(binding["sub"], standin::kTestSub);
-  EXPECT_EQ(binding["publicKey"], (*proof)["proof"]["publicKey"]);
   EXPECT_EQ(binding["name"], kDeviceName);
+  EXPECT_TRUE(std::regex_match(binding["publicKey"].get<std::string>(),
+                               std::regex("MCowBQYDK2VwAyEA[A-Za-z0-9+/]{43}=")))
+      << "an Ed25519 SubjectPublicKeyInfo: " << binding["publicKey"];
 
-  auto locked_heard = driver_->wait_until("return window.memoryLocks.length > 0;", 30s);
-  EXPECT_TRUE(locked_heard) << "no \"memory-lock\" event: " << locked_heard.error();
-  EXPECT_EQ(page("return window.memoryLocks;"), json::array({kLockState}));
-
-  const auto mounted = mounts_under(volumes());
-  ASSERT_EQ(mounted.size(), 1u) << "one volume mounted under " << volumes();
+  // The volume is attached, the memory service and the lock protection work inside it, and the
+  // core program runs in it.
+  const auto mounted = mounts_under(world_.volumes());
+  ASSERT_EQ(mounted.size(), 1u) << "one volume mounted under " << world_.volumes();
   EXPECT_EQ(mounted.front().type, "fuse.gocryptfs");
-  EXPECT_EQ(mounted.front().point.parent_path(), volumes() / "com.velun.quorl");
+  EXPECT_EQ(mounted.front().point.parent_path(), world_.volumes() / "com.velun.quorl");
   const auto workspace = mounted.front().point / "Workspace";
+  EXPECT_TRUE(world_.workspace_parties().contains("Recallory")) << "no memory service runs:\n"
+                                                                << world_.workspace_parties();
+  world_.write_control_host(workspace);
+  auto state = invoke(driver(), "state");
+  ASSERT_TRUE(state && state->value) << (state ? state->rejection->dump() : state.error());
+  EXPECT_EQ((*state->value)["workspace"], workspace.string());
+  EXPECT_EQ((*state->value)["runtime"]["protectedLaunch"], true);
 
-  // 4. The report of the core program run inside the volume, with the client's members; the
-  // control host, now bound to the same workspace, makes protected launching available.
-  write_control_host(workspace);
-  auto state = call("state");
-  ASSERT_TRUE(state) << state.error() << logs();
-  EXPECT_EQ((*state)["workspace"], workspace.string()) << "the core program's workspace";
-  for (const char* member : {"version", "nodes", "environments", "platforms", "channels"})
-    EXPECT_TRUE(state->contains(member)) << "the core program's report lacks " << member;
-  EXPECT_EQ((*state)["core"], (kClient.parent_path() / "bin" / "quorl").string());
-  EXPECT_EQ((*state)["sessions"], json::object());
-  const auto& runtime = (*state)["runtime"];
-  EXPECT_EQ(runtime["protectionSetup"], true);
-  EXPECT_EQ(runtime["nativeControl"], true);
-  EXPECT_EQ(runtime["protectedLaunch"], true);
-  EXPECT_EQ(runtime["unavailableReason"], nullptr);
+  // 3. The sidebar's language picker switches the whole page, and back.
+  wait_for("return document.querySelectorAll('#language button').length === 3;");
+  click("#language button[data-lang=en]");
+  wait_for(
+      "return document.querySelector('#nav button[data-section=home]').textContent === 'Home';");
+  EXPECT_EQ(text_of("#collapse .collapse-label"), "‹ Collapse sidebar");
+  EXPECT_EQ(page("return document.documentElement.lang;"), "en");
+  click("#language button[data-lang=zh]");
+  wait_for(
+      "return document.querySelector('#nav button[data-section=home]').textContent === '首页';");
+  EXPECT_EQ(page("return localStorage.getItem('quorl.language');"), "zh");
 
-  // 5. Leaving without unbinding locks the volume, signs out and restarts the client: the
-  // session's page goes away with the old image, and the same process runs a new one.
-  const auto before_leave = processes_marked_with(marker());
-  const auto client = client_pid();
-  ASSERT_TRUE(client) << "the client's process was not found";
-  page(R"(
-    window.__QUORL__.invoke('vault_leave', {unbind: false}).then(
-        (value) => { window.leaveOutcome = {value}; },
-        (rejection) => { window.leaveOutcome = {rejection}; });
-  )");
-  auto session_ended = wait_for_session_end();
-  ASSERT_TRUE(session_ended) << session_ended.error() << logs();
-  EXPECT_TRUE(eventually([&] { return new_web_process_runs(before_leave); }, 60s))
+  // 4. Leave through the account box without unbinding: the volume is locked, the account
+  // signed out and the client restarts, so the driven page goes away.
+  wait_for(
+      "const b = document.querySelector('#velun-account button'); "
+      "return b !== null && b.textContent === '切换账号';");
+  const auto before_leave = processes_marked_with(world_.marker());
+  click("#velun-account button");
+  const bool page_gone = eventually([&] { return !driver().execute("return 1;"); }, 60s);
+  ASSERT_TRUE(page_gone) << "the page stayed after leaving: " << text_of("#velun-account")
+                         << world_.logs();
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (pid_t pid : processes_marked_with(world_.marker()))
+          if (std::find(before_leave.begin(), before_leave.end(), pid) == before_leave.end() &&
+              command_line_of(pid).find("WebKitWebProcess") != std::string::npos)
+            return true;
+        return false;
+      },
+      60s))
       << "the client did not open a new web view after leaving";
-  EXPECT_EQ(client_pid(), client) << "the restart re-executes the same process";
-
-  EXPECT_TRUE(mounts_under(sandbox_.root()).empty()) << "the volume is still mounted";
-  // The file system's daemon ends a moment after its volume was detached.
-  EXPECT_TRUE(eventually([&] { return workspace_parties().empty(); }, 30s))
+  EXPECT_TRUE(mounts_under(world_.root()).empty()) << "the volume is still mounted";
+  EXPECT_TRUE(eventually([&] { return world_.workspace_parties().empty(); }, 30s))
       << "still running after the workspace was locked:\n"
-      << workspace_parties();
-  const auto requests = account_requests();
+      << world_.workspace_parties();
+  const auto requests = world_.account_requests();
   EXPECT_TRUE(requests.contains("POST /api/v1/client-session/quorl/logout 200"))
-      << "no sign-out after leaving" << logs();
+      << "no sign-out after leaving" << world_.logs();
   EXPECT_FALSE(requests.contains("DELETE")) << "leaving without unbinding removed the binding";
+
+  // 5. Back on the vault page, in a new client: sign in again; a wrong password shows its
+  // message and keeps the input; the same password as before opens the same volume. Under
+  // WebDriver the web view's storage does not outlive the client here (its IndexedDB stays in
+  // memory), so this client's device key is new and the page binds it again.
+  auto closed = world_.close_client();
+  ASSERT_TRUE(closed) << closed.error();
+  auto reopened = world_.open_client();
+  ASSERT_TRUE(reopened) << reopened.error();
+  ASSERT_EQ(driver().current_url().value_or(""), "quorl://localhost/vault.html");
+  sign_in_by_clicking();
+  type("#password", "not the password");
+  click("#bind");
+  wait_for(
+      "return document.getElementById('status').textContent !== '' && "
+      "!document.getElementById('bind').disabled;");
+  EXPECT_EQ(text_of("#status"), "无法打开加密工作区，请核对本机工作区密码及磁盘空间");
+  EXPECT_EQ(page("return document.getElementById('password').value;"), "not the password");
+  EXPECT_EQ(driver().current_url().value_or(""), "quorl://localhost/vault.html");
+  EXPECT_TRUE(mounts_under(world_.root()).empty()) << "a wrong password attached the volume";
+
+  auto cleared = driver().clear("#password");
+  ASSERT_TRUE(cleared) << cleared.error();
+  type("#password", kPassword);
+  click("#bind");
+  expect_workspace_page();
+  EXPECT_EQ(text_of("#nav button[data-section=home]"), "首页");
+  const auto again = mounts_under(world_.volumes());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again.front().point, mounted.front().point) << "the same account's volume";
+}
+
+TEST_F(RoadE2E, SignInCanBeCancelledAndThePasswordFieldStopsAt256Characters) {
+  // The browser opens nothing: the sign-in waits until the user cancels it.
+  world_.set_browser_mode("nothing");
+  wait_for(
+      "return !document.getElementById('login').hidden && "
+      "!document.getElementById('login').disabled;");
+  click("#register");
+  wait_for("return !document.getElementById('cancel-login').hidden;");
+  EXPECT_EQ(text_of("#status"), "请在浏览器完成登录或注册");
+  EXPECT_EQ(page("return document.getElementById('login').disabled;"), true);
+  click("#cancel-login");
+  wait_for(
+      "return document.getElementById('cancel-login').hidden && "
+      "!document.getElementById('login').disabled;");
+  EXPECT_EQ(text_of("#status"), "已取消登录");
+
+  world_.set_browser_mode("normal");
+  sign_in_by_clicking();
+  type("#password", std::string(257, 'x'));
+  EXPECT_EQ(page("return document.getElementById('password').value.length;"), 256);
 }
 
 }  // namespace
