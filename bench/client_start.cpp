@@ -1,0 +1,328 @@
+// Start of the client executable itself to its vault page, against WebKitGTK's own MiniBrowser
+// showing the same files from a loopback HTTP server (with a page-API stub in place of the
+// native side). Both are started the same way: by WebKitWebDriver, as a new session, and
+// observed the same way: through the driver, in the page, by the page's own clock.
+//
+// A launch is timed from just before the session is asked for (the driver then starts the
+// program) to two moments the page reports on its wall-clock time line:
+//  - its scripts ran: the navigation's domInteractive, the end of the parse, which in the vault
+//    page comes right after its classic scripts at the end of the body have run;
+//  - ready for input: the sign-in or unlock controls shown, no button disabled, no status
+//    text: the page has had its first answers. The driver asks for this again and again; the
+//    moment is the page's clock at the first answer that sees it.
+// At that moment the proportional set size of the whole process tree the driver started
+// (program, web and network processes, helpers) is read too. Needs a display and a session
+// bus (scripts/bench provides both).
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_context.h"
+#include "framework/gtk/asset_serving.h"
+#include "harness/http.h"
+#include "harness/options.h"
+#include "harness/process_tree.h"
+#include "harness/report.h"
+#include "harness/samples.h"
+#include "harness/temp_folder.h"
+#include "page_app/stubbed_pages.h"
+#include "support/process.h"
+
+namespace quorl::bench {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kBench = "client-start";
+constexpr double kTargetRatio = 1.0;
+constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
+// Bounds on how long a broken launch may hang the run; never part of a result.
+constexpr auto kLaunchLimit = 60s;
+constexpr auto kEndLimit = 20s;
+
+// Answers null until the vault page is ready for input, then the page's clock.
+constexpr std::string_view kReadyProbe = R"(
+  const nav = performance.getEntriesByType('navigation')[0];
+  const unlock = document.getElementById('unlock');
+  const login = document.getElementById('login');
+  const status = document.getElementById('status');
+  if (!nav || !nav.domInteractive || !unlock || !login || !status) return null;
+  const shown = !unlock.hidden || !login.hidden;
+  const busy = [...document.querySelectorAll('button')].some((button) => button.disabled);
+  if (!shown || busy || status.textContent !== '') return null;
+  return {origin: performance.timeOrigin, interactive: nav.domInteractive, now: performance.now()};
+)";
+
+double epoch_ms(std::chrono::system_clock::time_point at) {
+  return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
+
+Duration from_ms(double ms) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// Serves the client's pages with the page-API stub, as the framework would serve them.
+class PageServer {
+ public:
+  PageServer() : policy_(app::embedded_config().content_security_policy) {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      auto asset = fw::serve_asset(pages_, policy_, request.path);
+      response.status = asset.status;
+      std::string type = "application/octet-stream";
+      for (auto& [name, value] : asset.headers) {
+        if (name == "Content-Type")
+          type = value;
+        else
+          response.set_header(name, value);
+      }
+      response.set_content(std::move(asset.body), type);
+    });
+  }
+  ~PageServer() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+  }
+
+  [[nodiscard]] Status start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return fail("cannot listen on 127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    return {};
+  }
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+
+ private:
+  StubbedPages pages_;
+  std::string policy_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// One WebKitWebDriver for the whole run; each launch is a session of its own.
+class Driver {
+ public:
+  [[nodiscard]] static Result<std::unique_ptr<Driver>> start(const std::vector<std::string>& env,
+                                                             const std::filesystem::path& log) {
+    auto port = e2e::free_loopback_port();
+    if (!port) return std::unexpected(port.error());
+    auto child = process::spawn({.program = kDriver,
+                                 .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
+                                 .env = env,
+                                 .output_file = log});
+    if (!child) return fail("cannot start " + std::string(kDriver) + ": " + child.error());
+    std::unique_ptr<Driver> driver(new Driver(std::move(*child), *port));
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+      auto reply = e2e::http_request("GET", driver->url("/status"), "");
+      if (reply && reply->status == 200) return driver;
+      std::this_thread::sleep_for(20ms);
+    }
+    return fail("WebKitWebDriver did not answer");
+  }
+  ~Driver() {
+    ::kill(child_.pid(), SIGTERM);
+    (void)child_.wait();
+  }
+
+  pid_t pid() const { return child_.pid(); }
+
+  [[nodiscard]] Status open(const std::string& binary, const std::vector<std::string>& args) {
+    json options{{"binary", binary}, {"args", args}};
+    auto created =
+        command("POST", "/session",
+                {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
+    if (!created) return fail("new session for " + binary + ": " + created.error());
+    session_ = created->value("sessionId", std::string());
+    if (session_.empty()) return fail("new session: no session id");
+    return {};
+  }
+  [[nodiscard]] Status navigate(const std::string& address) {
+    auto went = command("POST", "/session/" + session_ + "/url", {{"url", address}});
+    if (!went) return fail("cannot open " + address + ": " + went.error());
+    return {};
+  }
+  [[nodiscard]] Result<json> execute(std::string_view script) {
+    return command("POST", "/session/" + session_ + "/execute/sync",
+                   {{"script", std::string(script)}, {"args", json::array()}});
+  }
+  // Ends the session and waits until everything it started is gone; what is left after the
+  // limit is ended by its id.
+  void close() {
+    if (!session_.empty()) (void)command("DELETE", "/session/" + session_);
+    session_.clear();
+    const auto deadline = Clock::now() + kEndLimit;
+    while (!descendants_of(pid()).empty() && Clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    for (pid_t left : descendants_of(pid())) ::kill(left, SIGKILL);
+  }
+
+ private:
+  Driver(process::Child child, int port) : child_(std::move(child)), port_(port) {}
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+  Result<json> command(std::string_view method, std::string_view path, const json& body = nullptr) {
+    auto reply = e2e::http_request(method, url(path), body.is_null() ? "" : body.dump());
+    if (!reply) return std::unexpected(reply.error());
+    auto parsed = json::parse(reply->body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.contains("value"))
+      return fail("unreadable driver reply: " + reply->body);
+    if (reply->status != 200) return fail(parsed["value"].dump());
+    return parsed["value"];
+  }
+
+  process::Child child_;
+  int port_;
+  std::string session_;
+};
+
+struct Launch {
+  Duration scripts_ran;
+  Duration ready;
+  TreeMemory memory;
+};
+
+struct Program {
+  std::string binary;
+  std::vector<std::string> args;
+  std::string page;  // opened through the driver once the session is there; empty: none
+};
+
+// Asks the page until it is ready; answers the page's report.
+Result<json> wait_until_ready(Driver& driver, Clock::time_point deadline) {
+  std::string last;
+  while (Clock::now() < deadline) {
+    auto answer = driver.execute(kReadyProbe);
+    if (answer && answer->is_object()) return *answer;
+    if (!answer) last = answer.error();
+    std::this_thread::sleep_for(1ms);
+  }
+  return fail("the vault page never became ready for input" +
+              (last.empty() ? std::string() : " (last: " + last + ")"));
+}
+
+Result<Launch> launch(Driver& driver, const Program& program) {
+  const auto start = std::chrono::system_clock::now();
+  auto opened = driver.open(program.binary, program.args);
+  if (opened && !program.page.empty()) opened = driver.navigate(program.page);
+  if (!opened) {
+    driver.close();
+    return std::unexpected(opened.error());
+  }
+  auto ready = wait_until_ready(driver, Clock::now() + kLaunchLimit);
+  TreeMemory memory = memory_of(descendants_of(driver.pid()));
+  driver.close();
+  if (!ready) return fail(program.binary + ": " + ready.error());
+  double origin = ready->value("origin", 0.0) - epoch_ms(start);
+  return Launch{.scripts_ran = from_ms(origin + ready->value("interactive", 0.0)),
+                .ready = from_ms(origin + ready->value("now", 0.0)),
+                .memory = memory};
+}
+
+struct Side {
+  Samples scripts_ran;
+  Samples ready;
+  std::vector<std::size_t> pss_kib;
+  std::size_t processes = 0;
+
+  void add(const Launch& launch) {
+    scripts_ran.add(launch.scripts_ran);
+    ready.add(launch.ready);
+    pss_kib.push_back(launch.memory.pss_kib);
+    processes = launch.memory.processes;
+  }
+  std::size_t median_pss() const {
+    auto sorted = pss_kib;
+    std::ranges::sort(sorted);
+    return sorted.empty() ? 0 : sorted[(sorted.size() - 1) / 2];
+  }
+};
+
+std::string mib(std::size_t kib, std::size_t processes) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f MiB in %zu processes", static_cast<double>(kib) / 1024.0,
+                processes);
+  return text;
+}
+
+void report(const Side& client, const Side& browser) {
+  print_line(kBench, "client, scripts ran, median", milliseconds(client.scripts_ran.median()));
+  print_line(kBench, "MiniBrowser, scripts ran, median",
+             milliseconds(browser.scripts_ran.median()));
+  print_line(kBench, "scripts ran, client / MiniBrowser",
+             times_against(ratio(client.scripts_ran.median(), browser.scripts_ran.median()),
+                           kTargetRatio));
+  print_line(kBench, "client, ready for input, median", milliseconds(client.ready.median()));
+  print_line(kBench, "MiniBrowser, ready for input, median", milliseconds(browser.ready.median()));
+  print_line(kBench, "ready for input, client / MiniBrowser",
+             times_against(ratio(client.ready.median(), browser.ready.median()), kTargetRatio));
+  print_line(kBench, "client, PSS at ready, median", mib(client.median_pss(), client.processes));
+  print_line(kBench, "MiniBrowser, PSS at ready, median",
+             mib(browser.median_pss(), browser.processes));
+  double pss_ratio = browser.median_pss() == 0 ? 0.0
+                                               : static_cast<double>(client.median_pss()) /
+                                                     static_cast<double>(browser.median_pss());
+  print_line(kBench, "PSS at ready, client / MiniBrowser", times_against(pss_ratio, kTargetRatio));
+}
+
+Status measure(std::size_t launches) {
+  const std::filesystem::path browser_binary = QUORL_BENCH_MINIBROWSER;
+  if (!std::filesystem::is_regular_file(browser_binary))
+    return fail("WebKitGTK's MiniBrowser is not installed at " + browser_binary.string());
+  auto home = TempFolder::create("quorl-bench-client-start");
+  if (!home) return fail(home.error());
+  PageServer server;
+  QUORL_TRY(server.start());
+  const auto& root = home->path();
+  // Both start from the same kind of private, persistent profile.
+  auto env = process::environment_with({{"HOME", (root / "home").string()},
+                                        {"XDG_DATA_HOME", (root / "data").string()},
+                                        {"XDG_CACHE_HOME", (root / "cache").string()},
+                                        {"XDG_CONFIG_HOME", (root / "config").string()},
+                                        {"XDG_STATE_HOME", (root / "state").string()},
+                                        {"GTK_A11Y", "none"}});
+  auto driver = Driver::start(env, root / "driver.log");
+  if (!driver) return fail(driver.error());
+
+  // Both learn they are driven from "--automation". The client opens its vault page itself;
+  // MiniBrowser is sent there by the driver as soon as the session is there (given the address
+  // on its command line, it would open a second window beside the driven one).
+  const Program client{QUORL_BENCH_CLIENT, {"--automation"}, ""};
+  const Program browser{browser_binary.string(), {"--automation"}, server.url("/vault.html")};
+  // The first launch of each fills the profile and the system's caches; it is not counted.
+  Side client_side, browser_side, unused;
+  for (std::size_t i = 0; i <= launches; ++i) {
+    // The two take turns at going first.
+    bool client_first = i % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      bool client_turn = (turn == 0) == client_first;
+      auto took = launch(**driver, client_turn ? client : browser);
+      if (!took) return fail(took.error());
+      (i == 0 ? unused : client_turn ? client_side : browser_side).add(*took);
+    }
+  }
+  report(client_side, browser_side);
+  return {};
+}
+
+}  // namespace
+}  // namespace quorl::bench
+
+int main(int argc, char** argv) {
+  using namespace quorl::bench;
+  signal(SIGPIPE, SIG_IGN);
+  auto launches = count_option(argc, argv, "--launches", 5);
+  return finish(kBench, launches ? measure(*launches) : quorl::fail(launches.error()));
+}
