@@ -169,7 +169,9 @@ export function statusText(text, fallback = 'Status updated') {
   if (Object.hasOwn(EN, message)) return EN[message];
   for (const {key, pattern, order} of templates) {
     const match = pattern.exec(message);
-    if (!match) continue;
+    // A captured part with Chinese in it means the template matched only a tail of the line:
+    // half a translation is worse than the fallback.
+    if (!match || match.slice(1).some((part) => CHINESE.test(part))) continue;
     const values = [];
     order.forEach((position, index) => {
       values[position] = match[index + 1];

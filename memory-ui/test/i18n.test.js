@@ -75,6 +75,8 @@ describe('texts', () => {
     expect(statusText('本地工作区就绪')).toBe('Local workspace ready');
     expect(statusText('7 个资料库需要处理')).toBe('7 libraries need attention');
     expect(statusText('未知的进度', 'Processing')).toBe('Processing');
+    // "{0} 项" must not turn the tail of another line into English.
+    expect(statusText('备份完成：上传 12 项')).toBe('Status updated');
     useLanguage('zh');
     expect(statusText('未知的进度', 'Processing')).toBe('未知的进度');
   });

@@ -1,6 +1,7 @@
 import {pinDigits} from './appLock.js';
 
-// A four-digit PIN: anything but digits is dropped as it is typed.
+// A four-digit PIN: anything but digits is dropped as it is typed. No maxLength: the browser
+// would cut "12a34" to "12a3" before the letter is dropped, losing a digit.
 export function PinField({value, onChange, label, autoFocus = false, id}) {
   return (
     <label className="pin-field">
@@ -10,7 +11,6 @@ export function PinField({value, onChange, label, autoFocus = false, id}) {
         type="password"
         inputMode="numeric"
         autoComplete="off"
-        maxLength={4}
         value={value}
         autoFocus={autoFocus}
         onChange={(event) => onChange(pinDigits(event.target.value))}

@@ -209,7 +209,7 @@ export function ProjectsPage() {
             <div className="quorl-fields">
               <label className="field">
                 <span>{tr('项目')}</span>
-                <select value={project?.key ?? ''} disabled={busy} onChange={(event) => chooseProject(event.target.value)}>
+                <select name="project" value={project?.key ?? ''} disabled={busy} onChange={(event) => chooseProject(event.target.value)}>
                   {projects.map((entry) => (
                     <option key={entry.key} value={entry.key}>
                       {entry.label}
@@ -221,6 +221,7 @@ export function ProjectsPage() {
                 <span>{tr('浏览器环境')}</span>
                 <div className="row nowrap">
                   <select
+                    name="environment"
                     value={environment?.id ?? ''}
                     disabled={busy || !environments}
                     onChange={(event) => choose(event.target.value)}
@@ -239,7 +240,7 @@ export function ProjectsPage() {
               </label>
               <label className="field">
                 <span>{tr('AI 客户端')}</span>
-                <select value={clientId} disabled={busy} onChange={(event) => setClientId(event.target.value)}>
+                <select name="client" value={clientId} disabled={busy} onChange={(event) => setClientId(event.target.value)}>
                   {CLIENTS.map((entry) => (
                     <option key={entry.id} value={entry.id}>
                       {entry.label}
@@ -249,7 +250,7 @@ export function ProjectsPage() {
               </label>
               <label className="field">
                 <span>{tr('项目权限')}</span>
-                <select value={mode} disabled={busy} onChange={(event) => setMode(event.target.value)}>
+                <select name="mode" value={mode} disabled={busy} onChange={(event) => setMode(event.target.value)}>
                   <option value="read">{tr('只读')}</option>
                   <option value="propose">{tr('读取并提交记忆建议')}</option>
                 </select>
