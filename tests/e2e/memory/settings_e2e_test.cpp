@@ -64,7 +64,7 @@ class SettingsE2E : public ::testing::Test {
   // The settings page, afresh.
   void open_settings() {
     ASSERT_TRUE(memory_.open_memory_from_workspace());
-    ASSERT_TRUE(memory_.load_memory("#settings"));
+    ASSERT_TRUE(memory_.click_text("记忆设置", ".quorl-module-nav button"));
     ASSERT_TRUE(memory_.wait_text("默认即可使用；需要时再改。"));
   }
 
@@ -72,6 +72,17 @@ class SettingsE2E : public ::testing::Test {
   void open_advanced(std::string_view link) {
     ASSERT_TRUE(memory_.click_text("高级", "summary h2"));
     ASSERT_TRUE(memory_.click_text(link));
+  }
+
+  // Chooses an option of a select as its change would.
+  void choose(std::string_view select, std::string_view value) {
+    auto chosen = memory_.script(
+        "const [css, value] = arguments; const select = document.querySelector(css);"
+        "if (!select || !Array.from(select.options).some((o) => o.value === value)) return false;"
+        "select.value = value; select.dispatchEvent(new Event('change', {bubbles: true})); return "
+        "true;",
+        json::array({select, value}));
+    ASSERT_TRUE(chosen && *chosen == json(true)) << select << " has no option " << value;
   }
 
   void check_box(std::string_view name) {
@@ -83,6 +94,22 @@ class SettingsE2E : public ::testing::Test {
     auto answer = memory_.brain("snapshot");
     EXPECT_TRUE(answer) << answer.error();
     return answer ? *answer : json();
+  }
+
+  // Whether the service comes to list a library for which `holds` is true; the libraries last
+  // seen go to `seen`.
+  template <class Holds>
+  bool comes_to_list(Holds holds, json& seen) {
+    return eventually(
+        [&] {
+          auto answer = memory_.brain("snapshot");
+          if (!answer) return false;
+          seen = (*answer)["libraries"];
+          for (const auto& library : seen)
+            if (holds(library)) return true;
+          return false;
+        },
+        std::chrono::seconds(15));
   }
 
   MemoryWorld memory_;
@@ -110,12 +137,12 @@ TEST_F(SettingsE2E, AnImportIsPreviewedExecutedAndFollowedToItsEnd) {
 
   ASSERT_TRUE(memory_.click_text("确认导入"));
   // The job list is read while the import runs: a reading before its end shows.
-  auto midway = memory_.wait_for(
-      "return /导入进度：[0-4] \\/ 5/.test(document.body.innerText);", json::array());
+  auto midway = memory_.wait_for("return /导入进度：[0-4] \\/ 5/.test(document.body.innerText);",
+                                 json::array());
   ASSERT_TRUE(midway) << midway.error();
-  auto finished = memory_.wait_for(
-      "return document.body.innerText.includes('导入完成：新增 5，跳过重复 0');", json::array(),
-      std::chrono::seconds(60));
+  auto finished =
+      memory_.wait_for("return document.body.innerText.includes('导入完成：新增 5，跳过重复 0');",
+                       json::array(), std::chrono::seconds(60));
   ASSERT_TRUE(finished) << finished.error();
 
   auto found = memory_.brain("catalogList", json::array({{{"query", "导入笔记"},
@@ -159,9 +186,8 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
   // Read back: the package restores as a new library folder holding the same file.
   script_pickers({{"chooseImportFiles", json::array({json::array({packages.front().string()})})},
                   {"chooseDirectory", json::array({restored.string()})}});
-  ASSERT_TRUE(memory_.click_text("‹ 返回设置", "button"));
   open_advanced("完整导入导出");
-  ASSERT_TRUE(memory_.driver().click("select[name=format] option[value=package]"));
+  choose("select[name=format]", "package");
   ASSERT_TRUE(memory_.click_text("选择导入文件"));
   ASSERT_TRUE(memory_.wait_text("已选择 1 个文件"));
   ASSERT_TRUE(memory_.click_text("预览导入"));
@@ -173,10 +199,13 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
   const auto copies = files_named(restored, "导出核对.md");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_NE(read_text(copies.front()).find(marker), std::string::npos);
-  bool listed = false;
-  for (const auto& library : snapshot()["libraries"])
-    listed = listed || library["localPath"].get<std::string>().starts_with(restored.string());
-  EXPECT_TRUE(listed) << "the package did not become a library";
+  json seen;
+  EXPECT_TRUE(comes_to_list(
+      [&](const json& library) {
+        return library["localPath"].get<std::string>().starts_with(restored.string());
+      },
+      seen))
+      << "the package did not become a library: " << seen.dump();
 }
 
 TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
@@ -192,18 +221,20 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   ASSERT_TRUE(memory_.click_text("设置备份"));
   ASSERT_TRUE(memory_.click_text("本地文件夹或移动硬盘"));
   ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  auto chosen = memory_.wait_for("return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
-                                 json::array({disk.string()}));
+  auto chosen = memory_.wait_for(
+      "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
+      json::array({disk.string()}));
   ASSERT_TRUE(chosen) << chosen.error();
   ASSERT_TRUE(memory_.click_text("保存连接"));
   ASSERT_TRUE(memory_.wait_text("备份到"));
-  auto attached = memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');", json::array());
+  auto attached =
+      memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');", json::array());
   ASSERT_TRUE(attached) << attached.error();
 
   ASSERT_TRUE(memory_.click_text("立即备份"));
-  auto backed_up = memory_.wait_for(
-      "return document.body.innerText.includes('已完成 1 个资料库的云端备份。');", json::array(),
-      std::chrono::seconds(60));
+  auto backed_up =
+      memory_.wait_for("return document.body.innerText.includes('已完成 1 个资料库的云端备份。');",
+                       json::array(), std::chrono::seconds(60));
   ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
 
   ASSERT_TRUE(memory_.click_text("找回资料"));
@@ -212,11 +243,13 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   check_box("备份核对.md");
   ASSERT_TRUE(memory_.click_text("恢复所选（1）"));
   ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  ASSERT_TRUE(memory_.wait_for("return document.querySelector('[role=dialog] input[readonly]').value !== '';",
-                               json::array()));
+  ASSERT_TRUE(memory_.wait_for(
+      "return document.querySelector('[role=dialog] input[readonly]').value !== '';",
+      json::array()));
   ASSERT_TRUE(memory_.click_text("开始恢复"));
-  auto recovered = memory_.wait_for("return document.body.innerText.includes('已校验恢复 1 个文件');",
-                                    json::array(), std::chrono::seconds(60));
+  auto recovered =
+      memory_.wait_for("return document.body.innerText.includes('已校验恢复 1 个文件');",
+                       json::array(), std::chrono::seconds(60));
   ASSERT_TRUE(recovered) << recovered.error();
   const auto copies = files_named(restored, "备份核对.md");
   ASSERT_EQ(copies.size(), 1u);
@@ -238,10 +271,13 @@ TEST_F(SettingsE2E, AConfigurationBackupIsRestored) {
   ASSERT_TRUE(memory_.click_text("我确认恢复这份配置，并重新核对读取范围", "[role=dialog] label"));
   ASSERT_TRUE(memory_.click_text("确认恢复配置"));
   ASSERT_TRUE(memory_.wait_text("配置已恢复；请重新确认 AI 读取范围和自动计划"));
-  std::string name;
-  for (const auto& library : snapshot()["libraries"])
-    if (library["id"] == "default") name = library["name"].get<std::string>();
-  EXPECT_EQ(name, "我的资料库");
+  json seen;
+  EXPECT_TRUE(comes_to_list(
+      [](const json& library) {
+        return library["id"] == "default" && library["name"] == "我的资料库";
+      },
+      seen))
+      << seen.dump();
 }
 
 TEST_F(SettingsE2E, TheOtherScreensOpenWithTheirData) {
@@ -254,19 +290,25 @@ TEST_F(SettingsE2E, TheOtherScreensOpenWithTheirData) {
   // Adding a library opens its page once the service confirms it.
   ASSERT_TRUE(memory_.click_text("添加文件夹"));
   ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  auto named = memory_.wait_for("return document.querySelector('[role=dialog] input').value === '第二个资料库';",
-                                json::array());
+  auto named = memory_.wait_for(
+      "return document.querySelector('[role=dialog] input').value === '第二个资料库';",
+      json::array());
   ASSERT_TRUE(named) << named.error();
   ASSERT_TRUE(memory_.click_text("添加资料库", "[role=dialog] button"));
   ASSERT_TRUE(memory_.wait_text("资料库已添加"));
-  ASSERT_TRUE(memory_.wait_for("return document.querySelector('.set-page h1').textContent.startsWith('第二个资料库');",
-                               json::array()));
+  ASSERT_TRUE(memory_.wait_for(
+      "return document.querySelector('.set-page h1').textContent.startsWith('第二个资料库');",
+      json::array()));
   ASSERT_TRUE(memory_.wait_text("笔记.md"));
-  EXPECT_EQ(memory_.script("return sessionStorage.getItem('recallory:pending-create:v1');").value_or(json("?")),
+  EXPECT_EQ(memory_.script("return sessionStorage.getItem('recallory:pending-create:v1');")
+                .value_or(json("?")),
             json());
 
   ASSERT_TRUE(memory_.click_text("设置", ".set-library-actions button"));
-  ASSERT_TRUE(memory_.wait_text("暂不添加，继续仅本地使用"));
+  ASSERT_TRUE(
+      memory_.wait_for("return document.querySelector('[role=dialog]')?.getAttribute('aria-label') "
+                       "=== '资料库设置';",
+                       json::array()));
   ASSERT_TRUE(memory_.click_text("取消", "[role=dialog] button"));
 
   ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
