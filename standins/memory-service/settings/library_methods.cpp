@@ -93,7 +93,7 @@ json entry_of(const json& library, const std::string& path, bool directory, std:
           {"standard", directory && is_standard(library, path)},
           {"fixed", directory && is_standard(library, path)},
           {"custom", directory && is_custom(library, path)},
-          {"sync", !is_sync_off(library, path) && !is_excluded(library, path)},
+          {"sync", !is_sync_off(library, path)},
           {"excluded", is_excluded(library, path)}};
 }
 

@@ -179,6 +179,24 @@ TEST(MemoryStandinBackup, RecoveryRestoresIntoANewFolderAndFinishesAfterARepair)
             "这个恢复任务已经完成。");
 }
 
+TEST(MemoryStandinBackup, FolderSwitchesAndExclusionsAreShownApart) {
+  Volume volume;
+  SettingsService service(volume);
+  service.ok("createCustomDirectory", json::array({"default", "客户资料", true}));
+  fs::create_directories(volume.brain() / "raw");
+  service.ok("updateLibrary", json::array({"default", {{"excludes", {"客户资料", "  ", "raw/"}}}}));
+  service.ok("setDirectorySync", json::array({"default", "raw", false}));
+  json listed = service.ok("listFiles", json::array({"default", ""}));
+  json shown = json::object();
+  for (const auto& entry : listed["entries"])
+    shown[entry["path"].get<std::string>()] = {entry["sync"], entry["excluded"], entry["custom"]};
+  EXPECT_EQ(shown["客户资料"], json::parse("[true,true,true]"));
+  EXPECT_EQ(shown["raw"], json::parse("[false,true,false]"));
+  EXPECT_EQ(shown["docs"], json::parse("[true,false,false]"));
+  EXPECT_EQ(service.ok("snapshot")["libraries"][0]["excludes"],
+            json::parse(R"(["客户资料","raw"])"));
+}
+
 TEST(MemoryStandinBackup, ScheduleTellsTheNextRunInItsTimeZone) {
   Volume volume;
   SettingsService service(volume);
