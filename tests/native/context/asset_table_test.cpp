@@ -24,6 +24,8 @@ using test::files_by_key;
 // The front-end folder as the build lays it out for serving (the workspace page's scripts and
 // style sheets joined into app.js and app.css).
 const std::filesystem::path kFrontend = QUORL_PAGES_DIR;
+// The project-memory pages as their build lays them out, served under "memory/".
+const std::filesystem::path kMemoryPages = QUORL_MEMORY_PAGES_DIR;
 const std::filesystem::path kFixtures = QUORL_CONTEXT_FIXTURES;
 
 std::map<std::string, std::string> stored_by_key(const AssetTable& table) {
@@ -65,7 +67,9 @@ void expect_round_trip(const AssetTable& table, const std::map<std::string, std:
 
 TEST(EmbeddedAssets, EveryFrontendFileComesBackAsOnDisk) {
   AssetTable table(embedded_assets());
-  expect_round_trip(table, files_by_key(kFrontend));
+  auto files = files_by_key(kFrontend);
+  files.merge(files_by_key(kMemoryPages, "memory/"));
+  expect_round_trip(table, files);
   // A page asked for twice is unpacked twice into separate buffers, equal each time.
   EXPECT_EQ(table.get("/vault.html"), table.get("/vault.html"));
 }
