@@ -46,7 +46,8 @@
     return window.__QUORL__.invoke(command, args);
   }
 
-  function showStatus(shown) {
+  function showStatus(shown, kind = "") {
+    $("status").className = kind;
     $("status").replaceChildren(quorlHtml(shown));
   }
 
@@ -75,7 +76,7 @@
       await action();
       showStatus("");
     } catch (failure) {
-      showStatus(QuorlI18n.t(String(failure)));
+      showStatus(QuorlI18n.t(String(failure)), "error");
     } finally {
       busy = false;
       setButtonsEnabled(true);
