@@ -1,0 +1,96 @@
+// The dialog sheet's forms: opening one, its error line, reading and sending its values.
+// Each form kind registers {wide, build(record), submit(context)} in FORMS.
+const FORMS = {};
+
+function sheetElement() {
+  return document.getElementById("sheet");
+}
+
+// Fills the dialog with the form of `kind` for `record` (none for a new one) and shows it.
+// A pending confirmation is settled first: it gives no result, so its action is not carried out.
+function openSheet(kind, record, notice) {
+  const form = FORMS[kind];
+  const sheet = sheetElement();
+  if (!form || !sheet) return;
+  settleConfirm(undefined);
+  sheet.className = form.wide ? "wide" : "";
+  sheet.replaceChildren(form.build(record ?? null));
+  if (notice) showFormError(notice, true);
+  if (!sheet.open) sheet.showModal();
+  focusFirstField(sheet);
+}
+
+function focusFirstField(sheet) {
+  const first = sheet.querySelector("input:not([type=hidden]):not([disabled]), textarea:not([hidden]), select");
+  if (first && !first.closest("[hidden]")) first.focus({preventScroll: true});
+}
+
+// The form shown in the open dialog, or null.
+function shownForm() {
+  const sheet = sheetElement();
+  return sheet && sheet.open ? sheet.querySelector("form.sheet-form") : null;
+}
+
+// Shows `text` (plain text) in the open form's error line, amber for information and red
+// otherwise; without such a form the text goes to the message bar as an error.
+function showFormError(text, info) {
+  const line = shownForm()?.querySelector(".form-error");
+  if (!line) {
+    note("error", text);
+    return;
+  }
+  line.className = "message form-error " + (info ? "warning" : "error");
+  line.setAttribute("role", info ? "status" : "alert");
+  line.textContent = text;
+  line.hidden = false;
+}
+
+function hideFormError(form) {
+  const line = form.querySelector(".form-error");
+  if (line) line.hidden = true;
+}
+
+// Every named field of the form as text; a check box reads "on" when ticked, else "".
+function formValues(form) {
+  const values = {};
+  for (const element of form.elements) {
+    if (!element.name || element.type === "submit" || element.type === "button") continue;
+    if (element.type === "checkbox") values[element.name] = element.checked ? "on" : "";
+    else values[element.name] = String(element.value ?? "");
+  }
+  return values;
+}
+
+function setField(form, name, value) {
+  const element = form.elements.namedItem(name);
+  if (element) element.value = value;
+}
+
+// The form's buttons are held while its own command runs, so a second click cannot send it
+// twice; afterwards each goes back to its gate (the start button stays off without launching).
+function holdFormButtons(form, held) {
+  for (const button of form.querySelectorAll("button")) {
+    button.disabled = held || (button.dataset.gate === "launch" && !canLaunch());
+  }
+}
+
+async function submitForm(form, submitter) {
+  const kind = FORMS[form.dataset.kind];
+  if (!kind || typeof kind.submit !== "function") return;
+  await kind.submit({form, values: formValues(form), id: form.dataset.id || "", submitter: submitter || null});
+}
+
+// Sends a form's command through `act`: a refusal stays in the open form with the input kept,
+// a success closes the dialog (when it still shows this form).
+// With `keepInfo` the information line the form just showed stays while the command runs.
+async function sendForm(form, command, args, {keepInfo = false} = {}) {
+  if (!keepInfo) hideFormError(form);
+  holdFormButtons(form, true);
+  const ok = await act(command, args, (message) => {
+    if (shownForm() === form) showFormError(message);
+    else note("error", message);
+  });
+  holdFormButtons(form, false);
+  if (ok && shownForm() === form) closeSheet();
+  return ok;
+}

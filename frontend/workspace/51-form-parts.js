@@ -1,0 +1,122 @@
+// The parts the forms of the dialog are made of. Labels are Chinese keys, translated here;
+// values from the client state enter as text.
+
+// One form: title, subtitle, fields, the hidden error line and the foot line with a grey note
+// (or none), "取消" and the form's own buttons.
+function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
+  return quorlEl(
+    "form",
+    {class: "sheet-form", "data-kind": kind, "data-id": record && record.id ? String(record.id) : "", autocomplete: "off"},
+    quorlEl("h2", {class: "sheet-title"}, title),
+    subtitle ? quorlEl("p", {class: "sheet-sub"}, subtitle) : null,
+    quorlEl("div", {class: "sheet-fields"}, fields),
+    quorlEl("p", {class: "message form-error", hidden: true}),
+    quorlEl(
+      "div",
+      {class: "sheet-foot"},
+      quorlEl("span", {class: "grow foot-note"}, footNote ? T(footNote) : null),
+      quorlEl("button", {type: "button", class: "btn", "data-action": "close-sheet"}, T("取消")),
+      buttons,
+    ),
+  );
+}
+
+function submitButton(label, attrs = {}) {
+  return quorlEl("button", {type: "submit", class: "btn primary", ...attrs}, T(label));
+}
+
+// A labelled control with an optional grey hint under it.
+function field(label, control, hint) {
+  return quorlEl(
+    "label",
+    {class: "field"},
+    quorlEl("span", {class: "field-label"}, T(label)),
+    control,
+    hint ? quorlEl("small", {class: "field-hint"}, T(hint)) : null,
+  );
+}
+
+// A labelled group of buttons: not a <label>, which would hand its clicks to the first button.
+function choiceField(label, choice, hint) {
+  return quorlEl(
+    "div",
+    {class: "field", role: "group", "aria-label": tx(label)},
+    quorlEl("span", {class: "field-label"}, T(label)),
+    choice,
+    hint ? quorlEl("small", {class: "field-hint"}, T(hint)) : null,
+  );
+}
+
+function textInput(name, attrs = {}) {
+  return quorlEl("input", {type: "text", name, class: "input", spellcheck: "false", ...attrs});
+}
+
+function hiddenInput(name, value) {
+  return quorlEl("input", {type: "hidden", name, value: value ?? ""});
+}
+
+// A text area whose characters are masked, for links that carry credentials.
+function secretArea(name, placeholder) {
+  return quorlEl("textarea", {
+    name,
+    rows: "3",
+    class: "input masked",
+    placeholder,
+    spellcheck: "false",
+    autocapitalize: "off",
+    autocomplete: "off",
+  });
+}
+
+// A segmented choice; a click presses an option and writes its value into the form field of
+// the group's name (SEGMENT_GROUPS below).
+function segmented(group, options, current) {
+  return quorlEl(
+    "div",
+    {class: "segmented", "data-choice": group},
+    options.map((option) =>
+      quorlEl(
+        "button",
+        {type: "button", class: "segment", "data-group": group, "data-value": option.value, "aria-pressed": String(option.value === current)},
+        option.label,
+      ),
+    ),
+  );
+}
+
+// The regions of the client state, in their order, each by its region name.
+function regionChoice(current) {
+  const options = listOf("regions")
+    .filter((region) => region && typeof region.code === "string")
+    .map((region) => ({value: region.code, label: regionLabel(region.code)}));
+  return segmented("region", options, current);
+}
+
+// A region's name as text: translated when the table names it, else the code as it came.
+function regionLabel(code) {
+  return Object.hasOwn(REGION_NAMES, code) ? tx(REGION_NAMES[code]) : String(code ?? "");
+}
+
+function tableChoice(group, table, current) {
+  return segmented(
+    group,
+    table.map((entry) => ({value: entry.value, label: tx(entry.label)})),
+    current,
+  );
+}
+
+function noticeBox(key, kind = "notice") {
+  return quorlEl("p", {class: "message " + kind}, T(key));
+}
+
+// The picture button of the link forms: the chosen file's path goes into `qr`, its name
+// beside the button.
+function pictureChoice(label) {
+  return quorlEl(
+    "div",
+    {class: "picture-choice"},
+    hiddenInput("qr", ""),
+    quorlEl("button", {type: "button", class: "btn", "data-action": "pick-picture"}, T(label)),
+    quorlEl("span", {class: "picture-name", hidden: true}),
+  );
+}
