@@ -4,6 +4,7 @@ import {AppLockGate} from './lock/AppLockGate.jsx';
 import {NoticeLines, NoticeProvider} from './notices.jsx';
 import {useRoute} from './router.js';
 import {ModuleNav} from './shell/ModuleNav.jsx';
+import {ReadFailures} from './shell/ReadFailures.jsx';
 import {Sidebar} from './shell/Sidebar.jsx';
 import {StatusBar} from './shell/StatusBar.jsx';
 import {TopBar} from './shell/TopBar.jsx';
@@ -31,6 +32,7 @@ function Unlocked({route}) {
       <TopBar />
       <ModuleNav route={route} />
       <NoticeLines />
+      <ReadFailures />
       <main className="quorl-content">
         <Screen route={route} />
       </main>

@@ -84,9 +84,17 @@ export function isInert(html) {
   return true;
 }
 
+// A document's leading metadata block ("---" lines around "key: value" lines) is not part of
+// what it says; the source view still shows it.
+export function withoutFrontMatter(text) {
+  const match = /^---\r?\n[\s\S]*?\r?\n---[ \t]*(?:\r?\n|$)/.exec(text);
+  return match ? text.slice(match[0].length) : text;
+}
+
 // Markdown text → sanitised HTML text.
-export function renderMarkdown(source) {
-  const text = String(source ?? '');
+export function renderMarkdown(source, {frontMatter = false} = {}) {
+  const raw = String(source ?? '');
+  const text = frontMatter ? withoutFrontMatter(raw) : raw;
   const html = getPurifier().sanitize(marked.parse(text), PURIFY_OPTIONS);
   if (isInert(html)) return html;
   return `<pre class="markdown-fallback">${escapeHtml(text)}</pre>`;

@@ -51,6 +51,13 @@ test('ordinary Markdown keeps its structure; links keep their address only as da
   expect(dom.querySelector('strong').textContent).toBe('bold');
 });
 
+test('a leading metadata block is left out only when asked', () => {
+  const source = '---\nname: demo\n---\n\n# Demo\n';
+  expect(parsed(renderMarkdown(source, {frontMatter: true})).querySelector('hr')).toBeNull();
+  expect(parsed(renderMarkdown(source, {frontMatter: true})).querySelector('h1').textContent).toBe('Demo');
+  expect(parsed(renderMarkdown(source)).querySelector('hr')).not.toBeNull();
+});
+
 test.each([
   ['https://example.com/x', true],
   ['mailto:a@b.c', true],

@@ -3,8 +3,10 @@
 import {useMemo} from 'react';
 import {renderMarkdown} from '../markdown.js';
 
-export function Markdown({source, onLink, className = ''}) {
-  const html = useMemo(() => renderMarkdown(source), [source]);
+// `frontMatter`: the source starts at the document's first line, so a leading metadata block is
+// left out of the rendered text.
+export function Markdown({source, onLink, className = '', frontMatter = false}) {
+  const html = useMemo(() => renderMarkdown(source, {frontMatter}), [source, frontMatter]);
   const follow = (event) => {
     const link = event.target.closest && event.target.closest('[data-href]');
     if (!link) return;

@@ -6,7 +6,8 @@ import {errorText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useLatest} from '../latest.js';
 import {navigate} from '../router.js';
-import {useRefreshCounter, useSnapshot} from '../snapshot.js';
+import {useRefreshCounter, useSnapshot, useWorkspaceState} from '../snapshot.js';
+import {projectNameOf} from '../projects/projectModel.js';
 import {readLocation, usePreferences, writeLocation} from './catalogPreferences.js';
 import {FolderTree, PAGE_ENTRIES} from './FolderTree.jsx';
 import {CATEGORIES, categoryLabel, indexStateText, ownLibraries, reasonText, statusLabel} from './labels.js';
@@ -54,12 +55,12 @@ function Notices({lists}) {
   );
 }
 
-function ItemRow({item, onOpen}) {
+function ItemRow({item, onOpen, workspace}) {
   return (
     <button type="button" className="catalog-item item" onClick={() => onOpen(item)}>
       <div className="row">
         {item.category && <span className="badge teal">{categoryLabel(item.category)}</span>}
-        {item.project && <span className="badge">{item.project}</span>}
+        {item.project && <span className="badge">{projectNameOf(workspace, item.libraryId, item.project)}</span>}
         {item.recordStatus && <span className="badge">{statusLabel(item.recordStatus)}</span>}
         <span className="grow" />
         <span className="footnote">{formatTime(item.modifiedAt)}</span>
@@ -99,6 +100,7 @@ function Shortcuts({onOpen}) {
 
 export function FilesTab({route}) {
   const {snapshot} = useSnapshot();
+  const {workspace} = useWorkspaceState();
   const refresh = useRefreshCounter();
   const tick = usePeriodicTick();
   const stored = useMemo(readLocation, []);
@@ -194,8 +196,10 @@ export function FilesTab({route}) {
   const hasTests = sources.some((source) => source.isTest);
   const filtered = query.trim() !== '' || category !== '';
 
-  const viewSwitch = (
+  const viewSwitch = (leading = null) => (
     <div className="row files-toolbar">
+      {leading}
+      <span className="grow" />
       <button
         type="button"
         className="btn"
@@ -225,7 +229,7 @@ export function FilesTab({route}) {
     const items = list.value?.items ?? [];
     return (
       <div className="files-tab">
-        {viewSwitch}
+        {viewSwitch(
         <div className="chips category-chips">
           <button
             type="button"
@@ -252,7 +256,8 @@ export function FilesTab({route}) {
               {tr(label)} {Number(counts[code] ?? 0)}
             </button>
           ))}
-        </div>
+        </div>,
+        )}
         <div className="row files-heading">
           <h2>{category ? categoryLabel(category) : tr('全部资料')}</h2>
           <span className="footnote">{list.loading ? tr('更新中…') : tr('{0} 篇', null, total)}</span>
@@ -299,7 +304,7 @@ export function FilesTab({route}) {
         )}
         <div className="catalog-list">
           {items.map((item) => (
-            <ItemRow key={`${item.libraryId}:${item.path}`} item={item} onOpen={openDocument} />
+            <ItemRow key={`${item.libraryId}:${item.path}`} item={item} onOpen={openDocument} workspace={workspace} />
           ))}
         </div>
         {total > LIST_PAGE && (
@@ -345,7 +350,7 @@ export function FilesTab({route}) {
 
   return (
     <div className="files-tab">
-      {viewSwitch}
+      {viewSwitch()}
       <div className="folder-view">
         <FolderTree
           sources={visibleSources}

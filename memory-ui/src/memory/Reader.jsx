@@ -222,7 +222,7 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
 
       <div className="reader-body">
         {mode === 'read' ? (
-          <Markdown source={document?.content ?? ''} onLink={followLink} />
+          <Markdown source={document?.content ?? ''} onLink={followLink} frontMatter={first === 1} />
         ) : (
           <SourceLines content={document?.content ?? ''} startLine={first} />
         )}

@@ -247,6 +247,9 @@ export function RecordEditor({record = null, onClose, initial = null}) {
                   }
                 >
                   <option value="">{tr('不替代')}</option>
+                  {form.supersedes[0] && !decisions.some((decision) => decision.id === form.supersedes[0]) && (
+                    <option value={form.supersedes[0]}>{form.supersedes[0]}</option>
+                  )}
                   {decisions.map((decision) => (
                     <option key={decision.id} value={decision.id}>
                       {decision.title}

@@ -79,7 +79,7 @@ function BodyTab({skill, detail, onSaved, editor, setEditor}) {
       ) : raw ? (
         <pre className="mono skill-raw selectable">{current}</pre>
       ) : (
-        <Markdown source={current} />
+        <Markdown source={current} frontMatter />
       )}
       <div className="skill-history">
         <h3>{tr('历史版本')}</h3>

@@ -6,7 +6,8 @@ import {errorText, tr} from '../i18n.js';
 import {formatTime} from '../format.js';
 import {useLatest} from '../latest.js';
 import {useNotices} from '../notices.jsx';
-import {bumpRefresh, useRefreshCounter} from '../snapshot.js';
+import {bumpRefresh, useRefreshCounter, useWorkspaceState} from '../snapshot.js';
+import {projectNameOf} from '../projects/projectModel.js';
 import {kindLabel} from './labels.js';
 
 function proposalsOf(answer) {
@@ -22,6 +23,7 @@ function sourceText(source) {
 export function SuggestionsTab() {
   const refresh = useRefreshCounter();
   const {notify} = useNotices();
+  const {workspace} = useWorkspaceState();
   const proposals = useLatest(() => brain.memoryProposals());
   const access = useLatest(() => brain.agentAccess());
   const runProposals = proposals.run;
@@ -120,7 +122,9 @@ export function SuggestionsTab() {
                 aria-label={tr('选择')}
               />
               <span className="badge teal">{clientName(proposal.clientId)}</span>
-              <span className="badge">{proposal.project || tr('全局资料')}</span>
+              <span className="badge">
+                {proposal.project ? projectNameOf(workspace, proposal.libraryId, proposal.project) : tr('全局资料')}
+              </span>
               <span className="badge">{kindLabel(proposal.kind)}</span>
               <span className="grow" />
               <span className="footnote">{formatTime(proposal.createdAt)}</span>

@@ -61,3 +61,11 @@ export function selectionKey(project, environmentId, clientId) {
   if (!project || !environmentId) return null;
   return JSON.stringify([project.libraryId, project.projectId, environmentId, clientId]);
 }
+
+// The name of a project of a library, else its identifier.
+export function projectNameOf(workspace, libraryId, projectId) {
+  if (!projectId) return '';
+  const library = (workspace?.brains ?? []).find((entry) => entry.libraryId === libraryId);
+  const project = (library?.manifest?.projects ?? []).find((entry) => entry.id === projectId);
+  return project?.name ?? projectId;
+}

@@ -64,7 +64,7 @@ export function Sidebar() {
               onClick={() => open(section)}
             >
               <Icon path={section.icon} />
-              <span>{label}</span>
+              <span className="nav-label">{label}</span>
             </button>
           );
         })}

@@ -1,0 +1,52 @@
+import {afterEach, beforeEach, expect, test} from 'vitest';
+import {installBridge} from '../src/bridge.js';
+import {setPreference} from '../src/i18n.js';
+import {ReadFailures} from '../src/shell/ReadFailures.jsx';
+import {Sidebar} from '../src/shell/Sidebar.jsx';
+import {requestSnapshot, resetSnapshotState} from '../src/snapshot.js';
+import {fakeClient} from './fake-client.js';
+import {byText, click, hasText, mount, settle} from './render.jsx';
+
+let view = null;
+beforeEach(() => {
+  setPreference('zh');
+  localStorage.clear();
+  resetSnapshotState();
+});
+afterEach(async () => view?.unmount());
+
+test('a failed snapshot read becomes the page error line, which the user can close', async () => {
+  installBridge(fakeClient({handlers: {snapshot: () => Promise.reject('资料服务已关闭，请重新打开项目；如有保存操作，请先核对记录。')}}).api);
+  view = await mount(<ReadFailures />);
+  await requestSnapshot().catch(() => {});
+  await settle();
+  expect(hasText(view.container, '资料服务已关闭')).toBe(true);
+  await click(view.container.querySelector('.page-error button'));
+  expect(view.container.querySelector('.page-error')).toBeNull();
+});
+
+test('the sidebar leaves for the workspace sections and keeps its collapse and language', async () => {
+  installBridge(fakeClient().api);
+  window.history.replaceState(null, '', '/memory/index.html?environment=env-1#projects');
+  view = await mount(<Sidebar />);
+  const labels = Array.from(view.container.querySelectorAll('#nav button')).map((button) => button.textContent);
+  expect(labels).toEqual(['首页', '环境', '节点', '网络', '日志', '设置', '记忆']);
+  expect(view.container.querySelector('[data-memory-page=projects]').getAttribute('aria-current')).toBe('page');
+  await click(byText(view.container, 'English'));
+  expect(localStorage.getItem('quorl.language')).toBe('en');
+  expect(view.container.querySelector('#nav button').textContent).toBe('Home');
+  await click(view.container.querySelector('#collapse'));
+  expect(localStorage.getItem('workspace.sidebarCollapsed')).toBe('1');
+  expect(view.container.querySelector('#language')).toBeNull();
+  expect(view.container.querySelector('#collapse').textContent).toBe('›');
+});
+
+test.each([
+  ['nodes', null, '../index.html?section=nodes'],
+  ['environments', null, '../index.html?section=environments&environment=env-1'],
+  ['environments', 'env 2', '../index.html?section=environments&environment=env%202'],
+  ['home', null, '../index.html?section=home'],
+])('section %s (environment %s) is opened as %s', async (section, environment, address) => {
+  const {sectionAddress} = await import('../src/navigation.js');
+  expect(sectionAddress(section, environment, '?environment=env-1')).toBe(address);
+});
