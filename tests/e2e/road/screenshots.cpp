@@ -56,12 +56,17 @@ struct Shooter {
     return {};
   }
 
-  // Loads `address` afresh with the language stored first.
+  // Loads `address` (relative to the pages' root) afresh, with the language stored first; an
+  // address that differs from the current one only in its fragment is loaded again too.
   Status load(std::string_view address, std::string_view language) {
     auto marked = driver().execute(
         "localStorage.setItem('quorl.language', arguments[1]);"
         "window.__quorlShotMark = true;"
-        "location.href = new URL(arguments[0], location.href).href; return true;",
+        "const target = new URL('/' + arguments[0], location.href).href;"
+        "const samePage = target.split('#')[0] === location.href.split('#')[0];"
+        "location.href = target;"
+        "if (samePage) location.reload();"
+        "return true;",
         json::array({address, language}));
     if (!marked) return fail(marked.error());
     return driver().wait_until(
@@ -72,7 +77,8 @@ struct Shooter {
 
   std::string ready_condition(const json& state, std::string_view address) const {
     if (state.contains("ready")) return state["ready"].get<std::string>();
-    for (const auto& [prefix, condition] : file.value("ready", json::object()).items())
+    const json by_page = file.value("ready", json::object());
+    for (const auto& [prefix, condition] : by_page.items())
       if (address.starts_with(prefix)) return condition.get<std::string>();
     return "return true;";
   }
