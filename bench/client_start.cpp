@@ -234,26 +234,28 @@ Result<Launch> launch(Driver& driver, const Program& program) {
 struct Side {
   Samples scripts_ran;
   Samples ready;
-  std::vector<std::size_t> pss_kib;
-  std::size_t processes = 0;
+  std::vector<TreeMemory> memory;
 
   void add(const Launch& launch) {
     scripts_ran.add(launch.scripts_ran);
     ready.add(launch.ready);
-    pss_kib.push_back(launch.memory.pss_kib);
-    processes = launch.memory.processes;
+    memory.push_back(launch.memory);
   }
-  std::size_t median_pss() const {
-    auto sorted = pss_kib;
-    std::ranges::sort(sorted);
-    return sorted.empty() ? 0 : sorted[(sorted.size() - 1) / 2];
+  // The launch with the median whole-tree PSS (the lower of the two middle ones).
+  TreeMemory median_memory() const {
+    auto sorted = memory;
+    std::ranges::sort(sorted, {}, &TreeMemory::pss_kib);
+    return sorted.empty() ? TreeMemory{} : sorted[(sorted.size() - 1) / 2];
   }
 };
 
-std::string mib(std::size_t kib, std::size_t processes) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f MiB in %zu processes", static_cast<double>(kib) / 1024.0,
-                processes);
+// "301.2 MiB in 8 processes (web 180.1, network 20.3, the rest 100.8)"
+std::string mib(const TreeMemory& m) {
+  auto in_mib = [](std::size_t kib) { return static_cast<double>(kib) / 1024.0; };
+  char text[160];
+  std::snprintf(text, sizeof text, "%.1f MiB in %zu processes (web %.1f, network %.1f, rest %.1f)",
+                in_mib(m.pss_kib), m.processes, in_mib(m.web_kib), in_mib(m.network_kib),
+                in_mib(m.pss_kib - m.web_kib - m.network_kib));
   return text;
 }
 
@@ -268,12 +270,13 @@ void report(const Side& client, const Side& browser) {
   print_line(kBench, "MiniBrowser, ready for input, median", milliseconds(browser.ready.median()));
   print_line(kBench, "ready for input, client / MiniBrowser",
              times_against(ratio(client.ready.median(), browser.ready.median()), kTargetRatio));
-  print_line(kBench, "client, PSS at ready, median", mib(client.median_pss(), client.processes));
-  print_line(kBench, "MiniBrowser, PSS at ready, median",
-             mib(browser.median_pss(), browser.processes));
-  double pss_ratio = browser.median_pss() == 0 ? 0.0
-                                               : static_cast<double>(client.median_pss()) /
-                                                     static_cast<double>(browser.median_pss());
+  auto client_memory = client.median_memory();
+  auto browser_memory = browser.median_memory();
+  print_line(kBench, "client, PSS at ready, median", mib(client_memory));
+  print_line(kBench, "MiniBrowser, PSS at ready, median", mib(browser_memory));
+  double pss_ratio = browser_memory.pss_kib == 0 ? 0.0
+                                                 : static_cast<double>(client_memory.pss_kib) /
+                                                       static_cast<double>(browser_memory.pss_kib);
   print_line(kBench, "PSS at ready, client / MiniBrowser", times_against(pss_ratio, kTargetRatio));
 }
 

@@ -32,6 +32,14 @@ std::optional<std::size_t> pss_kib_of(pid_t pid) {
   return std::nullopt;
 }
 
+// The process's name as the system keeps it (the first 15 bytes of the program's name).
+std::string name_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
 }  // namespace
 
 std::vector<pid_t> descendants_of(pid_t root) {
@@ -64,6 +72,9 @@ TreeMemory memory_of(const std::vector<pid_t>& processes) {
     if (!pss) continue;
     ++memory.processes;
     memory.pss_kib += *pss;
+    std::string name = name_of(pid);
+    if (name.starts_with("WebKitWebProces")) memory.web_kib += *pss;
+    if (name.starts_with("WebKitNetworkPr")) memory.network_kib += *pss;
   }
   return memory;
 }

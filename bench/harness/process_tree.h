@@ -17,6 +17,9 @@ std::vector<pid_t> descendants_of(pid_t root);
 struct TreeMemory {
   std::size_t processes = 0;
   std::size_t pss_kib = 0;
+  // The same sum for the web engine's content and network processes alone.
+  std::size_t web_kib = 0;
+  std::size_t network_kib = 0;
 };
 // Processes that end while being read are left out.
 TreeMemory memory_of(const std::vector<pid_t>& processes);
