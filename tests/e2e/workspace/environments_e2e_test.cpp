@@ -53,29 +53,6 @@ constexpr std::string_view kMakeDeviceProof = R"(
   })().then((proof) => done({proof}), (error) => done({error: String(error)}));
 )";
 
-// Clicks an element as a user would: it must be shown, enabled and the topmost element at its
-// centre; the click then lands there. Answers why it could not, or null.
-constexpr std::string_view kClick = R"(
-  const [selector] = arguments;
-  const element = document.querySelector(selector);
-  if (!element) return 'no element ' + selector;
-  element.scrollIntoView({block: 'center'});
-  const box = element.getBoundingClientRect();
-  if (box.width === 0 || box.height === 0) return selector + ' is not shown';
-  if (element.disabled) return selector + ' is disabled';
-  const x = box.left + box.width / 2;
-  const y = box.top + box.height / 2;
-  const top = document.elementFromPoint(x, y);
-  if (!top || !(top === element || element.contains(top))) return selector + ' is covered';
-  const at = {bubbles: true, cancelable: true, view: window, clientX: x, clientY: y, button: 0};
-  top.dispatchEvent(new PointerEvent('pointerdown', at));
-  top.dispatchEvent(new MouseEvent('mousedown', at));
-  top.dispatchEvent(new PointerEvent('pointerup', at));
-  top.dispatchEvent(new MouseEvent('mouseup', at));
-  top.dispatchEvent(new MouseEvent('click', at));
-  return null;
-)";
-
 // What the page shows of one environment: its row's badge and action, and the detail card's
 // action, launch-check count and check badges.
 constexpr std::string_view kShown = R"(
@@ -225,13 +202,6 @@ class EnvironmentsE2E : public ::testing::Test {
     return found[1];
   }
 
-  Status click(std::string_view selector) {
-    auto answer = driver_->execute(kClick, json::array({selector}));
-    if (!answer) return std::unexpected(answer.error());
-    if (!answer->is_null()) return fail(answer->get<std::string>());
-    return {};
-  }
-
   json shown(const std::string& environment) {
     auto value = driver_->execute(kShown, json::array({environment}));
     return value ? *value : json{{"error", value.error()}};
@@ -306,7 +276,7 @@ TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
       << shown(id).dump();
 
   // Launching: the run is created and waits at the host's gate, so the page shows it starting.
-  auto clicked = click(".env-table tr[data-env-row] [data-action='env-launch']");
+  auto clicked = driver_->click(".env-table tr[data-env-row] [data-action='env-launch']");
   ASSERT_TRUE(clicked) << clicked.error();
   EXPECT_TRUE(shows(id, {{"badge", "启动中"},
                          {"action", "取消"},
@@ -326,7 +296,7 @@ TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
 
   // Stopping: no event comes; the page learns of it from the state it reads next. A stopped
   // run is no longer admitted, so its last stage reads as cancelled.
-  clicked = click(".env-detail [data-action='env-stop']");
+  clicked = driver_->click(".env-detail [data-action='env-stop']");
   ASSERT_TRUE(clicked) << clicked.error();
   EXPECT_TRUE(shows(id, {{"badge", "已停止"},
                          {"action", "启动"},
