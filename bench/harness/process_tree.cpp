@@ -12,7 +12,8 @@ namespace quorl::bench {
 namespace {
 
 // The parent named in /proc/<pid>/stat; the command may hold spaces and parentheses, so the
-// fields are read after its last ')'.
+// fields are read after its last ')'. Nothing for a process that has ended and only waits to be
+// reaped: it holds no memory and is not running.
 std::optional<pid_t> parent_of(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -21,7 +22,7 @@ std::optional<pid_t> parent_of(pid_t pid) {
   std::istringstream fields(stat.substr(close + 1));
   char state = 0;
   pid_t parent = 0;
-  if (!(fields >> state >> parent)) return std::nullopt;
+  if (!(fields >> state >> parent) || state == 'Z') return std::nullopt;
   return parent;
 }
 

@@ -9,7 +9,8 @@
 
 namespace quorl::bench {
 
-// Every living descendant of `root` (not `root` itself), found through /proc.
+// Every living descendant of `root` (not `root` itself), found through /proc; processes that
+// have ended and wait to be reaped are left out.
 std::vector<pid_t> descendants_of(pid_t root);
 
 // The memory of a set of processes: the sum of their proportional set sizes, so that pages
