@@ -371,3 +371,48 @@ test('deletions go through the confirmation: its action removes, "取消" does n
   await until(page, () => page.callsOf('channel_remove').length === 1, 'channel_remove sent');
   assert.deepEqual(page.callsOf('channel_remove'), [{ id: CHANNEL }]);
 });
+
+test('home shows whether launching is available, in either language', async () => {
+  const reason = '无法确认当前核心支持系统级网络保护，请更新完整客户端后重试。';
+  const cases = [
+    // [language, state, banner title or null, banner text]
+    ['zh', clientState(), null, null],
+    ['zh', clientState({ runtime: { protectedLaunch: false, unavailableReason: '主机尚未批准网络扩展' } }),
+      '此版本暂不能启动环境', '主机尚未批准网络扩展'],
+    ['en', clientState({ runtime: { protectedLaunch: false, unavailableReason: reason } }),
+      'This version cannot launch environments', 'Update the complete client'],
+    ['en', clientState({ runtime: { protectedLaunch: false, unavailableReason: null } }),
+      'This version cannot launch environments', 'Update the complete client'],
+  ];
+  for (const [language, state, title, text] of cases) {
+    const page = await openWorkspace(pages, { language, commands: { state: () => state } });
+    const what = `${language} ${JSON.stringify(state.runtime)}`;
+    assert.equal(await page.locator('.home-intro h1').count(), 1, what);
+    if (title === null) {
+      assert.equal(await page.locator('.safety').count(), 0, what);
+      assert.equal(await page.locator('#page > .footnote').textContent(), '系统级保护 · 启动前核验', what);
+      continue;
+    }
+    assert.equal(await page.locator('.safety strong').textContent(), title, what);
+    assert.ok((await page.locator('.safety').textContent()).includes(text), what);
+    await page.locator('.safety .link').click();
+    assert.equal(await page.locator('#nav [aria-current="page"]').getAttribute('data-section'), 'settings', what);
+  }
+});
+
+test('the project-memory link names the selected environment only from home and environments', async () => {
+  const cases = [
+    // [address, expected address of the memory pages]
+    [`index.html?environment=${ENV_JP}`, `/memory/index.html?environment=${ENV_JP}#projects`],
+    [`index.html?section=environments&environment=${ENV_JP}`, `/memory/index.html?environment=${ENV_JP}#projects`],
+    ['index.html?environment=not-listed', '/memory/index.html#projects'],
+    [`index.html?section=nodes&environment=${ENV_JP}`, '/memory/index.html#projects'],
+  ];
+  for (const [address, expected] of cases) {
+    const page = await openWorkspace(pages, { address, commands: { state: () => clientState() } });
+    await page.locator('#nav [data-memory-page="projects"]').click();
+    await page.waitForURL((url) => url.pathname.startsWith('/memory/'));
+    const url = new URL(page.url());
+    assert.equal(url.pathname + url.search + url.hash, expected, address);
+  }
+});
