@@ -72,7 +72,7 @@ export function ProjectLibrarySection() {
             <dt>{tr('名称')}</dt>
             <dd>{current.name}</dd>
           </div>
-          <div>
+          <div className="is-wide">
             <dt>{tr('位置')}</dt>
             <dd className="mono">{current.path}</dd>
           </div>

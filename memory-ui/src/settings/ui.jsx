@@ -1,6 +1,6 @@
 // Small building blocks of the settings screens: an action with its busy state and its failure
 // shown in place, dialogs that live in the page's history, sections and fields.
-import {useCallback, useEffect, useId, useRef, useState} from 'react';
+import {useCallback, useEffect, useRef, useState} from 'react';
 import {errorText, tr} from '../i18n.js';
 import {navigate, useDialogHistory} from '../router.js';
 
@@ -124,19 +124,18 @@ export function Field({label, hint, children}) {
 }
 
 export function Switch({checked, onChange, label, disabled = false}) {
-  const id = useId();
   return (
-    <span className="set-switch">
+    <label className={disabled ? 'set-switch is-disabled' : 'set-switch'}>
       <input
-        id={id}
         type="checkbox"
         role="switch"
         checked={Boolean(checked)}
         disabled={disabled}
         onChange={(event) => onChange(event.target.checked)}
       />
-      <label htmlFor={id}>{label}</label>
-    </span>
+      <span className="set-switch-track" aria-hidden="true" />
+      <span>{label}</span>
+    </label>
   );
 }
 
