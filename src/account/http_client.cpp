@@ -39,9 +39,13 @@ bool fit_for_header(std::string_view value) {
   });
 }
 
+// Taking less than was handed over ends the transfer: a body past the cap is never read whole.
 size_t collect_body(char* data, size_t size, size_t count, void* sink) {
-  static_cast<std::string*>(sink)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<std::string*>(sink);
+  const size_t bytes = size * count;
+  if (bytes > kMaxBodyBytes - body->size()) return 0;
+  body->append(data, bytes);
+  return bytes;
 }
 
 Result<HeaderList> headers_for(const HttpRequest& request) {

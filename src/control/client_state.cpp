@@ -8,6 +8,7 @@
 #include "control/run_reconciliation.h"
 #include "control/session_event.h"
 #include "core/core_runner.h"
+#include "support/json_reader.h"
 #include "support/text.h"
 
 namespace quorl::control {
@@ -17,23 +18,10 @@ using json = nlohmann::json;
 
 constexpr std::string_view kUnreadableReport = "核心程序返回的状态无法解析：";
 
-// The JSON reader's description without its exception tag ("[json.exception.parse_error.101] ").
-std::string reader_description(const json::exception& error) {
-  std::string text = error.what();
-  if (text.starts_with("[")) {
-    auto end = text.find("] ");
-    if (end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
-
 Result<json> read_report(const std::string& output) {
-  json report;
-  try {
-    report = json::parse(output);
-  } catch (const json::exception& error) {
-    return fail(std::string(kUnreadableReport) + reader_description(error));
-  }
+  auto read = read_json(output);
+  if (!read) return fail(std::string(kUnreadableReport) + read.error());
+  json& report = *read;
   if (report.is_null()) report = json::object();
   if (!report.is_object())
     return fail(std::string(kUnreadableReport) + "expected an object, found " + report.type_name());
@@ -42,7 +30,7 @@ Result<json> read_report(const std::string& output) {
   if (!runtime.is_object())
     return fail(std::string(kUnreadableReport) + "expected an object as runtime, found " +
                 runtime.type_name());
-  return report;
+  return read;
 }
 
 // nativeControl, protectedLaunch and unavailableReason, from the host's overall status.

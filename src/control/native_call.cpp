@@ -1,6 +1,7 @@
 #include "control/native_call.h"
 
 #include "control/native_reply.h"
+#include "support/json_reader.h"
 
 namespace quorl::control {
 namespace {
@@ -24,8 +25,9 @@ bool is_integer_one(const json& value) {
 
 Result<json> read_reply(const std::string& text) {
   if (text.size() > kMaxReplyBytes) return fail("原生控制响应过长");
-  json reply = json::parse(text, nullptr, false);
-  if (reply.is_discarded()) return fail("原生控制响应格式无效");
+  auto read = read_json(text);
+  if (!read) return fail("原生控制响应格式无效");
+  json& reply = *read;
   bool ok = reply.is_object() && reply.contains("ok") && reply["ok"].is_boolean() &&
             reply["ok"].get<bool>();
   if (!ok) {

@@ -4,14 +4,16 @@
 #include "control/native_status.h"
 #include "control/protection_reasons.h"
 #include "core/core_runner.h"
+#include "support/json_reader.h"
 
 namespace quorl::control {
 
 Result<std::string> protection_status(NativeControl& native, const core::Core& core) {
   auto output = core::run_core_program(core, {"state", "--json"}, std::nullopt);
   if (!output) return fail(output.error());
-  auto report = nlohmann::json::parse(*output, nullptr, false);
-  if (report.is_discarded()) return fail("无法读取当前工作区");
+  auto read = read_json(*output);
+  if (!read) return fail("无法读取当前工作区");
+  const nlohmann::json& report = *read;
   auto observation = observe_native_status(native, std::nullopt, std::nullopt);
   if (!observation) return fail(observation.error());
 

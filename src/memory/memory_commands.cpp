@@ -5,6 +5,7 @@
 #include "core/core_runner.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
+#include "support/json_reader.h"
 #include "support/uuid.h"
 
 namespace quorl::memory {
@@ -13,7 +14,6 @@ namespace {
 constexpr std::string_view kPagesWindow = "main";
 constexpr std::string_view kConnectMethod = "connectProjectAgent";
 constexpr std::size_t kMaxMethodBytes = 64;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_ascii_alphanumeric(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -90,11 +90,10 @@ bool is_passable_method(std::string_view method) {
 }
 
 Result<std::string> profile_directory(std::string_view core_output) {
-  // The JSON reader skips a leading byte-order mark; here it is text before the string.
-  if (core_output.starts_with(kByteOrderMark)) return fail(text(kInvalidProfileOutput));
-  json value = json::parse(core_output, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_string()) return fail(text(kInvalidProfileOutput));
-  auto path = value.get<std::string>();
+  // Strict: a leading byte-order mark is text before the string, not something to skip.
+  auto value = read_json(core_output, JsonRules::Strict);
+  if (!value || !value->is_string()) return fail(text(kInvalidProfileOutput));
+  auto path = value->get<std::string>();
   if (!path.starts_with('/')) return fail(text(kInvalidProfileDirectory));
   return path;
 }

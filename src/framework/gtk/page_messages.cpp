@@ -1,17 +1,18 @@
 #include "framework/gtk/page_messages.h"
 
+#include "support/json_reader.h"
+
 namespace quorl::fw {
 
 Result<PageRequest> parse_page_request(std::string_view text) {
-  auto message = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object())
-    return fail("invalid page request: not a JSON object");
-  auto command = message.find("command");
-  if (command == message.end() || !command->is_string())
+  auto message = read_json(text);
+  if (!message || !message->is_object()) return fail("invalid page request: not a JSON object");
+  auto command = message->find("command");
+  if (command == message->end() || !command->is_string())
     return fail("invalid page request: no command name");
-  auto args = message.find("args");
+  auto args = message->find("args");
   return PageRequest{.command = command->get<std::string>(),
-                     .args = args == message.end() ? json::object() : std::move(*args)};
+                     .args = args == message->end() ? json::object() : std::move(*args)};
 }
 
 std::string to_page_json(const json& value) {

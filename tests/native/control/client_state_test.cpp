@@ -122,6 +122,8 @@ TEST_F(ControlState, FailsOnlyWhenTheCoreProgramDoes) {
   EXPECT_EQ(run_of(kEnvironment).ended, std::nullopt);
   unlock_workspace();
 
+  const std::string nested_report =
+      R"({"x":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
   struct Case {
     const char* report;
     const char* message;
@@ -131,6 +133,7 @@ TEST_F(ControlState, FailsOnlyWhenTheCoreProgramDoes) {
       {"[1]", "核心程序返回的状态无法解析：expected an object, found array"},
       {"{\"runtime\":3}",
        "核心程序返回的状态无法解析：expected an object as runtime, found number"},
+      {nested_report.c_str(), "核心程序返回的状态无法解析：nesting deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     set_core_report(c.report);
