@@ -123,7 +123,9 @@ Result<Child> spawn(const SpawnOptions& options) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(attributes, &empty_mask);
   posix_spawnattr_setsigdefault(attributes, &defaults);
-  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.session == Session::Own) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(attributes, flags);
 
   std::vector<std::string> argv_texts{options.program.string()};
   argv_texts.insert(argv_texts.end(), options.args.begin(), options.args.end());

@@ -17,6 +17,10 @@ Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_fol
       .stdin_stream = process::Stream::Pipe,
       .stdout_stream = process::Stream::Null,
       .stderr_stream = process::Stream::Null,
+      // A hang-up or interrupt sent to the client's process group (a closed terminal, a
+      // session manager ending the group) must not end this process too: only its input
+      // decides when it acts.
+      .session = process::Session::Own,
   });
   if (!child) return fail(std::string(kCannotProtect));
   return LockProcess{.child = std::move(*child)};

@@ -12,7 +12,8 @@ namespace quorl::vault {
 // `device`) if the client ends without an orderly close: it waits on its input, and when that
 // input ends without a line it detaches the volume, retrying every second while it is busy.
 // Only this client holds the input's write end (every descriptor of the client is
-// close-on-exec), so the input ends exactly when the client ends or drops the handle.
+// close-on-exec), so the input ends exactly when the client ends or drops the handle. It runs in
+// a session of its own, so signals to the client's process group leave it alone.
 [[nodiscard]] Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_folder,
                                                         std::int64_t device);
 

@@ -2,8 +2,11 @@
 // private X server and session bus (see run-under-display).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -245,6 +248,25 @@ TEST(FrameworkE2ERestart, RestartReExecutesWithWebStorageKept) {
                                              "setup", "ready", "boot", "exit-requested", "exit"}));
   EXPECT_EQ(stored, (std::vector<json>{nullptr, "restarted"}));
   EXPECT_EQ(pids.size(), 1u) << "the restart re-executes the same process";
+}
+
+// Each of these is a request to quit: the application ends through its exit event, with the
+// status of an ordinary quit.
+TEST(FrameworkE2ESignals, TerminationSignalsQuitThroughTheExitEvent) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ClientSandbox sandbox;
+    auto app = start_program(kTestApp, {}, sandbox.env());
+    ASSERT_TRUE(app) << app.error();
+    ASSERT_TRUE(wait_for_logged(sandbox, "ready")) << read_file(sandbox.event_log());
+    ASSERT_EQ(kill(app->pid(), signal), 0);
+    auto status = wait_to_end(*app, 60s);
+    ASSERT_TRUE(status) << status.error() << "\n" << read_file(sandbox.event_log());
+    EXPECT_EQ(*status, 0);
+    std::vector<std::string> order;
+    for (const auto& entry : sandbox.events()) order.push_back(entry["event"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"setup", "ready", "exit-requested", "exit"}));
+  }
 }
 
 }  // namespace

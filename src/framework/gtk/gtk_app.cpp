@@ -1,5 +1,7 @@
 #include "framework/gtk/gtk_app.h"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,6 +95,11 @@ GtkApp::GtkApp(const Builder& builder, AppContext context)
   application_.reset(gtk_application_new(context_.config.identifier.c_str(), flags));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  // A closed terminal, a session manager ending the process group, kill or Ctrl-C: each is a
+  // request to quit, taken through the exit event like closing the last window, so the exit
+  // hook can still put things in order.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    g_unix_signal_add(signal, on_termination_signal, this);
 }
 
 GtkApp::~GtkApp() {
@@ -129,6 +136,11 @@ int GtkApp::on_command_line(GApplication*, GApplicationCommandLine* command_line
     // The second launch ends either way; the running instance keeps going.
   }
   return EXIT_SUCCESS;
+}
+
+gboolean GtkApp::on_termination_signal(gpointer self) {
+  static_cast<GtkApp*>(self)->end(Ending::Exit, EXIT_SUCCESS);
+  return G_SOURCE_CONTINUE;
 }
 
 void GtkApp::start() {

@@ -50,6 +50,7 @@ class GtkApp final : public Application, public AppHandle {
   GtkApp(const Builder& builder, AppContext context);
   static void on_startup(GApplication*, gpointer self);
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
+  static gboolean on_termination_signal(gpointer self);
   void start();
   void open_windows();
   void window_closed(WebWindow& window);

@@ -167,18 +167,20 @@ std::vector<json> ClientSandbox::events() const {
   return events;
 }
 
-Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env,
-                       std::chrono::milliseconds limit) {
-  auto child = process::spawn({.program = binary,
-                               .args = args,
-                               .env = environment_for(env),
-                               .stdout_stream = process::Stream::Null,
-                               .stderr_stream = process::Stream::Null});
-  if (!child) return std::unexpected(child.error());
+Result<process::Child> start_program(const std::filesystem::path& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env) {
+  return process::spawn({.program = binary,
+                         .args = args,
+                         .env = environment_for(env),
+                         .stdout_stream = process::Stream::Null,
+                         .stderr_stream = process::Stream::Null});
+}
+
+Result<int> wait_to_end(process::Child& child, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (;;) {
-    auto ended = child->try_wait();
+    auto ended = child.try_wait();
     if (!ended) return std::unexpected(ended.error());
     if (*ended) {
       int status = **ended;
@@ -186,12 +188,22 @@ Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<st
       return fail("ended by signal " + std::to_string(WTERMSIG(status)));
     }
     if (Clock::now() >= deadline) {
-      kill(child->pid(), SIGKILL);
-      (void)child->wait();
-      return fail(binary.filename().string() + " did not end in time");
+      kill(child.pid(), SIGKILL);
+      (void)child.wait();
+      return fail("the program did not end in time");
     }
     std::this_thread::sleep_for(20ms);
   }
+}
+
+Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
+                       std::chrono::milliseconds limit) {
+  auto child = start_program(binary, args, env);
+  if (!child) return std::unexpected(child.error());
+  auto status = wait_to_end(*child, limit);
+  if (!status) return fail(binary.filename().string() + ": " + status.error());
+  return status;
 }
 
 }  // namespace quorl::e2e

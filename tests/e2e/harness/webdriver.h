@@ -71,8 +71,16 @@ class ClientSandbox {
   std::filesystem::path root_;
 };
 
-// Starts `binary` directly (not through the driver) and waits at most `limit` for it to end,
-// killing it if it does not. Answers its exit status.
+// Starts `binary` directly (not through the driver), its output discarded.
+[[nodiscard]] Result<process::Child> start_program(const std::filesystem::path& binary,
+                                                   const std::vector<std::string>& args,
+                                                   const std::map<std::string, std::string>& env);
+
+// Waits at most `limit` for `child` to end, killing it if it does not. Answers its exit status;
+// an end by a signal is a failure.
+[[nodiscard]] Result<int> wait_to_end(process::Child& child, std::chrono::milliseconds limit);
+
+// start_program, then wait_to_end.
 [[nodiscard]] Result<int> run_to_end(const std::filesystem::path& binary,
                                      const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env,
