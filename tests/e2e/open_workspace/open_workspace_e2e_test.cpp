@@ -1,6 +1,7 @@
-// The real client ended from outside while its workspace is open: a hang-up to its whole
-// process group (a closed terminal) and a termination signal (a session manager, kill). The
-// workspace is opened the way the pages open it, with every outside party its real stand-in.
+// The real client with its workspace open, and what comes at it from outside: a hang-up to its
+// whole process group (a closed terminal), a termination signal (a session manager, kill), a
+// core program that never ends. The workspace is opened the way the pages open it, with every
+// outside party its real stand-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ const fs::path kAccountService = QUORL_ACCOUNT_SERVICE;
 const fs::path kBrowser = QUORL_BROWSER;
 constexpr std::string_view kAccountOrigin = QUORL_ACCOUNT_ORIGIN;
 constexpr std::string_view kPassword = "correct horse battery";
-constexpr std::string_view kMarkerVariable = "QUORL_E2E_ENDING_SANDBOX";
+constexpr std::string_view kMarkerVariable = "QUORL_E2E_WORKSPACE_SANDBOX";
 
 // Limits for what other processes do in their own time; sized for a loaded machine, they only
 // matter when a test is about to fail anyway.
@@ -74,7 +75,7 @@ constexpr std::string_view kMakeDeviceProof = R"(
   })().then((proof) => done({proof}), (error) => done({error: String(error)}));
 )";
 
-class EndingE2E : public ::testing::Test {
+class OpenWorkspaceE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(sandbox_.root().empty()) << "no private folder for the test";
@@ -85,6 +86,10 @@ class EndingE2E : public ::testing::Test {
                   "#!/bin/sh\nexec '" + kBrowser.string() + "' \"$@\"\n");
     // The client leads a process group of its own, as one started from a terminal does.
     write_program(launcher(), "#!/bin/sh\nexec setsid '" + kClient.string() + "' \"$@\"\n");
+    // The core program, except that its "node" commands never end.
+    write_program(core_program(),
+                  "#!/bin/sh\nif [ \"$1\" = node ]; then exec sleep 3600; fi\nexec '" +
+                      (kClient.parent_path() / "bin" / "quorl").string() + "' \"$@\"\n");
     write_text(control_host_file(),
                json{{"log", (sandbox_.root() / "control.log").string()}}.dump());
 
@@ -116,6 +121,7 @@ class EndingE2E : public ::testing::Test {
   fs::path home() const { return sandbox_.root() / "home"; }
   fs::path opener_dir() const { return sandbox_.root() / "opener"; }
   fs::path launcher() const { return sandbox_.root() / "launch-client"; }
+  fs::path core_program() const { return sandbox_.root() / "quorl"; }
   fs::path control_host_file() const { return sandbox_.root() / "control-host.json"; }
   fs::path disk_image_log() const { return sandbox_.root() / "disk-image.log"; }
   fs::path volumes() const { return home() / ".quorl-volumes"; }
@@ -130,6 +136,7 @@ class EndingE2E : public ::testing::Test {
     env["HOME"] = home().string();
     env["QUORL_CONTROL_HOST"] = control_host_file().string();
     env["QUORL_DISK_IMAGE_LOG"] = disk_image_log().string();
+    env["QUORL_CORE"] = core_program().string();
     env[std::string(kMarkerVariable)] = sandbox_.root().string();
     return env;
   }
@@ -194,7 +201,7 @@ class EndingE2E : public ::testing::Test {
   std::unique_ptr<WebDriver> driver_;
 };
 
-TEST_F(EndingE2E, HangUpToTheClientsProcessGroupLeavesNoVolumeAttached) {
+TEST_F(OpenWorkspaceE2E, HangUpToTheClientsProcessGroupLeavesNoVolumeAttached) {
   auto opened = open_workspace();
   ASSERT_TRUE(opened) << opened.error() << logs();
   auto client = client_pid();
@@ -206,7 +213,7 @@ TEST_F(EndingE2E, HangUpToTheClientsProcessGroupLeavesNoVolumeAttached) {
       << "the volume stayed attached" << logs();
 }
 
-TEST_F(EndingE2E, TerminationSignalClosesTheWorkspaceInOrder) {
+TEST_F(OpenWorkspaceE2E, TerminationSignalClosesTheWorkspaceInOrder) {
   auto opened = open_workspace();
   ASSERT_TRUE(opened) << opened.error() << logs();
   auto client = client_pid();
@@ -221,6 +228,38 @@ TEST_F(EndingE2E, TerminationSignalClosesTheWorkspaceInOrder) {
   // The client detached the volume itself and then told the lock-protection process that the
   // close was orderly, so that process ended without a detach of its own.
   EXPECT_EQ(detach_parents(), std::vector<pid_t>{*client}) << logs();
+}
+
+TEST_F(OpenWorkspaceE2E, CoreProgramThatNeverEndsLeavesTheWindowAnsweringAndClosable) {
+  auto opened = open_workspace();
+  ASSERT_TRUE(opened) << opened.error() << logs();
+  // A synchronous command whose core program never ends, and one queued behind it.
+  ASSERT_TRUE(driver_->execute(
+      R"(
+    window.outcomes = {};
+    const settle = (name) => window.__QUORL__.invoke(name, arguments[0][name]).then(
+        (value) => { window.outcomes[name] = {value}; },
+        (rejection) => { window.outcomes[name] = {rejection}; });
+    settle('node_remove');
+    settle('vault_has_notice');
+  )",
+      json::array({{{"node_remove", {{"id", "n1"}}}, {"vault_has_notice", json::object()}}})));
+  ASSERT_TRUE(eventually([&] { return marked_process("sleep 3600").has_value(); }, 30s))
+      << "the core program was not started" << logs();
+
+  // The page still runs and asynchronous commands still answer, the core program's own
+  // report among them.
+  auto state = call("state");
+  ASSERT_TRUE(state) << state.error() << logs();
+  EXPECT_TRUE(state->contains("workspace")) << state->dump();
+  auto outcomes = driver_->execute("return window.outcomes;");
+  ASSERT_TRUE(outcomes) << outcomes.error();
+  EXPECT_EQ(*outcomes, json::object()) << "synchronous commands keep their order";
+
+  // Closing the window still ends the client.
+  ASSERT_TRUE(driver_->end_session());
+  EXPECT_TRUE(eventually([&] { return !client_pid(); }, kWorkspaceGone))
+      << "the client did not end after its window closed" << logs();
 }
 
 }  // namespace
