@@ -2,9 +2,14 @@
 // private X server and session bus (see run-under-display).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -12,6 +17,7 @@
 
 #include "harness/page_calls.h"
 #include "harness/webdriver.h"
+#include "support/unique_fd.h"
 
 namespace quorl::e2e {
 namespace {
@@ -191,6 +197,67 @@ TEST_F(FrameworkE2E, PagesOfAnotherOriginGetNoPageApiAndAreRefused) {
   )");
   ASSERT_TRUE(refused) << refused.error();
   EXPECT_EQ(*refused, R"({"error":"Command echo not allowed: the page is not the application's"})");
+}
+
+// A web page on loopback that any browser could load; counts the requests it answers.
+class LoopbackSite {
+ public:
+  LoopbackSite() {
+    listener_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (!listener_ || bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_.get(), 8) != 0 ||
+        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackSite() {
+    if (listener_) shutdown(listener_.get(), SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int requests() const { return requests_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!connection) return;
+      ++requests_;
+      char request[4096];
+      (void)!read(connection.get(), request, sizeof request);
+      const std::string_view answer =
+          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 22\r\n\r\n"
+          "<p>another site</p>\n\n\n";
+      (void)!write(connection.get(), answer.data(), answer.size());
+    }
+  }
+  UniqueFd listener_;
+  int port_ = 0;
+  std::atomic<int> requests_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(FrameworkE2E, TheWindowStaysOnItsOwnOriginWhateverThePageTries) {
+  LoopbackSite site;
+  const auto own = driver_->current_url();
+  ASSERT_TRUE(own) << own.error();
+  for (const std::string attempt :
+       {"window.location.href = arguments[0];", "window.location.replace(arguments[0]);",
+        "window.open(arguments[0], '_self');"}) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(driver_->execute("window.stayMark = true; " + attempt, json::array({site.url()})));
+    // A refused navigation leaves no trace, so the page is given a moment to leave if it can;
+    // a navigation that went through ends this script or the one after it in another document.
+    ASSERT_TRUE(driver_->execute_async("setTimeout(arguments[0], 1000);"));
+    EXPECT_EQ(driver_->current_url().value_or(""), *own);
+    EXPECT_EQ(page("return window.stayMark === true && typeof window.__QUORL__;"), "object");
+  }
+  EXPECT_EQ(site.requests(), 0) << "the other site was asked for a page";
 }
 
 // The X server's list of window titles.

@@ -74,7 +74,8 @@ AssetResponse not_found() {
 
 std::vector<std::string> asset_key_candidates(std::string_view request_path) {
   auto decoded = percent_decode(request_path);
-  if (!decoded) return {};
+  // An address that can name no key is unknown like any other: it falls back to the index.
+  if (!decoded) return {"/index.html"};
   std::string path = decoded->starts_with('/') ? *decoded : "/" + *decoded;
   // "/memory/" names the folder's page: without its trailing "/", the appended "/index.html"
   // would never meet a key.

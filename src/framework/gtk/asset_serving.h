@@ -18,7 +18,8 @@ struct AssetResponse {
 };
 
 // The keys tried for a request path, in order: the path itself, then with ".html", then with
-// "/index.html" appended, and last "/index.html". Empty when the path cannot be a key.
+// "/index.html" appended, and last "/index.html". Only "/index.html" when the path cannot be a
+// key (a broken percent escape, an escaped NUL byte).
 std::vector<std::string> asset_key_candidates(std::string_view request_path);
 
 // The Content-Type sent for an asset key, from its extension (UTF-8 for text).

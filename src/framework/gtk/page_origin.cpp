@@ -14,4 +14,10 @@ bool is_own_page(std::string_view uri) {
   return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
 }
 
+bool may_navigate_to(std::string_view uri) {
+  if (uri == "about:blank" || uri == "about:srcdoc") return true;
+  if (uri.starts_with("blob:")) uri.remove_prefix(5);
+  return is_own_page(uri);
+}
+
 }  // namespace quorl::fw

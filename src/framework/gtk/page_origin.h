@@ -16,4 +16,10 @@ std::string app_page_url(std::string_view page);
 // True when `uri` is a page of the application's own origin.
 bool is_own_page(std::string_view uri);
 
+// True when a window may go to `uri`: a page of its own origin, one of that origin's blobs, or
+// the empty document of a frame ("about:blank", "about:srcdoc"), which holds nothing and never
+// gets the page API. Everything else is another site, which a window of the application never
+// shows.
+bool may_navigate_to(std::string_view uri);
+
 }  // namespace quorl::fw
