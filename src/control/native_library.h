@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct NativeLibrary {
 struct LibrarySource {
   std::filesystem::path executable_dir;
   std::string expected_sha256;
+  // Called between the digest check and the load, where nothing may change what is loaded
+  // (tests replace the file there).
+  std::function<void()> after_check;
 };
 
 // The native system-control library: loaded by the first use, once. Its entry points, or the
