@@ -6,25 +6,16 @@
 #include "control/protection_reasons.h"
 #include "control/reservation.h"
 #include "control/run_registry.h"
+#include "control/run_settlement.h"
 #include "control/session_event.h"
-#include "support/uuid.h"
 #include "support/text.h"
+#include "support/uuid.h"
 #include "vault/vault_state.h"
 
 namespace quorl::control {
 namespace {
 
 constexpr std::string_view kStartLine = "正在由 Mac 系统控制宿主核验并启动……";
-constexpr std::string_view kAdmittedLine = "系统控制宿主已确认此运行代次启动。";
-constexpr std::string_view kCancelled = "启动已取消，系统控制宿主已确认清理。";
-
-// What the host made of one start request, and of the clean-up that may follow it.
-struct Settlement {
-  Result<json> start;
-  bool reported = false;
-  bool stop_sent = false;
-  bool cleaned = false;
-};
 
 json stop_request(const std::string& key, const std::string& run_id) {
   return {{"environmentID", key}, {"operation", "stop"}, {"runID", run_id}};
@@ -88,30 +79,15 @@ Settlement start_and_settle(NativeControl& native, RunRegistry& runs, const std:
   return settlement;
 }
 
-// Admits the run or gives it up, as the host's answers say.
+// Settles the record of the start's run generation and tells the pages.
 Status finish_run(RunRegistry& runs, fw::AppHandle& app, const std::string& key,
                   const std::string& run_id, const Settlement& settlement) {
   auto locked = runs.lock();
   EnvironmentRun* run = locked.find_generation(key, run_id);
   if (!run) return fail("启动结果已过期");
-  if (!settlement.stop_sent && run->running && !run->stopping) {
-    run->admitted = true;
-    run->stage = EnvironmentRun::kAdmitted;
-    push_line(*run, std::string(kAdmittedLine));
-    emit_session(app, key, *run);
-    return {};
-  }
-  std::string failure = settlement.start
-                            ? protection_reasons(settlement.start->value("observation", json()))
-                            : settlement.start.error();
-  bool cancelled = settlement.reported && settlement.cleaned;
-  run->admitted = false;
-  run->running = run->stopping = !settlement.cleaned;
-  run->failed = !cancelled;
-  run->ended = cancelled ? std::string(kCancelled) : failure;
+  auto settled = settle_run(*run, settlement);
   emit_session(app, key, *run);
-  if (cancelled) return {};
-  return fail(failure);
+  return settled;
 }
 
 }  // namespace

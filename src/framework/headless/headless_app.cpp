@@ -25,7 +25,9 @@ HeadlessApp::HeadlessApp(Options options) : options_(std::move(options)) {
     windows_.push_back(std::make_shared<HeadlessWindow>(*this, label));
 }
 
-HeadlessApp::~HeadlessApp() { runtime_.shutdown(); }
+HeadlessApp::~HeadlessApp() {
+  runtime_.shutdown();
+}
 
 std::shared_ptr<Window> HeadlessApp::get_window(std::string_view label) {
   for (const auto& window : windows_)
@@ -75,6 +77,15 @@ std::future<Reply> HeadlessApp::invoke(std::string window, std::string command, 
   if (!handler_ || !handler_(std::move(request)))
     promise->set_value(fail("Command " + command + " not found"));
   return reply;
+}
+
+Reply HeadlessApp::call(std::string window, std::string command, json args,
+                        std::chrono::milliseconds limit) {
+  auto reply = invoke(std::move(window), command, std::move(args));
+  if (reply.wait_for(limit) != std::future_status::ready)
+    return fail("Command " + command + " gave no reply within " + std::to_string(limit.count()) +
+                " ms");
+  return reply.get();
 }
 
 std::vector<HeadlessApp::Event> HeadlessApp::events() const {

@@ -34,8 +34,7 @@ class HeadlessApp : public AppHandle {
 
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void emit(std::string_view event, const json& payload) override;
-  void emit_to(std::string_view window_label, std::string_view event,
-               const json& payload) override;
+  void emit_to(std::string_view window_label, std::string_view event, const json& payload) override;
   void request_exit(int code) override;
   void request_restart() override;
   std::filesystem::path app_data_dir() const override { return options_.app_data_dir; }
@@ -51,6 +50,10 @@ class HeadlessApp : public AppHandle {
   // Calls a command as the page of `window` would; an unknown name is refused the way the
   // framework refuses it.
   std::future<Reply> invoke(std::string window, std::string command, json args);
+  // invoke, waiting at most `limit` for the reply: a reply that does not come in time is a
+  // failure that says so, so a command that hangs fails its test instead of hanging it.
+  Reply call(std::string window, std::string command, json args,
+             std::chrono::milliseconds limit = std::chrono::seconds(60));
 
   std::vector<Event> events() const;
   std::vector<std::string> window_operations() const;  // "main:show", "main:hide", …

@@ -115,7 +115,7 @@ class AccountDispatchTest : public ::testing::Test {
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, nlohmann::json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
   std::shared_ptr<Account> account_ = std::make_shared<Account>();
   app::CommandTable table_;

@@ -5,6 +5,7 @@
 
 #include "account/account_messages.h"
 #include "account/sign_in.h"
+#include "common/ready_within.h"
 #include "framework/headless/headless_app.h"
 #include "standin_service.h"
 #include "vault/vault_state.h"
@@ -119,6 +120,7 @@ TEST_F(SignInTest, CancelEndsAWaitingSignInAndASecondOneIsRefusedMeanwhile) {
             fail(std::string(kSignInRunning)));
   account_cancel(account_);
   account_cancel(account_);
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get(), fail(std::string(kSignInCancelled)));
   EXPECT_TRUE(app_.window_operations().empty());
   // The slot is free again; cancelling with no sign-in changes nothing.

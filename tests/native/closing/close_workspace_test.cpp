@@ -4,6 +4,7 @@
 #include <future>
 
 #include "closing_fixture.h"
+#include "common/ready_within.h"
 #include "control/run_registry.h"
 #include "core/core_runner.h"
 #include "support/tool_environment.h"
@@ -140,6 +141,7 @@ TEST_F(ClosingTest, CoreProgramRunKeepsTheWorkspaceFromBeingLockedAndIsNotDistur
   EXPECT_TRUE(service_requests("DELETE").empty());
 
   gate.reset();
+  ASSERT_TRUE(test::ready_within(run));
   auto output = run.get();
   EXPECT_TRUE(output) << output.error();
   auto later = vault::close_workspace(*app_);

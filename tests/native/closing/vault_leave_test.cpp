@@ -38,13 +38,13 @@ TEST_F(ClosingTest, LeaveCommandTakesItsFlagThroughTheDispatcher) {
       [&](fw::Request&& request) { return app::invoke_dispatch(table, std::move(request)); });
   ASSERT_TRUE(account::store_token(*account_, "a-token"));
 
-  auto missing = app_->invoke("main", "vault_leave", json::object()).get();
+  auto missing = app_->call("main", "vault_leave", json::object());
   EXPECT_EQ(missing, fail("invalid args `unbind` for command `vault_leave`: command vault_leave "
                           "missing required key unbind"));
   EXPECT_EQ(token(), "a-token");
   EXPECT_FALSE(app_->restart_requested());
 
-  auto left = app_->invoke("main", "vault_leave", {{"unbind", false}}).get();
+  auto left = app_->call("main", "vault_leave", {{"unbind", false}});
   ASSERT_TRUE(left) << left.error();
   EXPECT_EQ(*left, nullptr);
   EXPECT_EQ(token(), std::nullopt);

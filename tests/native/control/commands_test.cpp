@@ -23,7 +23,7 @@ class ControlCommands : public ControlTest {
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply invoke(std::string command, json args) {
-    return app_->invoke("main", std::move(command), std::move(args)).get();
+    return app_->call("main", std::move(command), std::move(args));
   }
   app::CommandTable table_;
 };

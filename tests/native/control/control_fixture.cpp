@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "control/start_environment.h"
 #include "vault/vault_state.h"
@@ -24,7 +28,16 @@ Gate::~Gate() {
 }
 
 void Gate::wait_for_arrival() {
-  writer_.reset(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+  // A writer's open without waiting succeeds once the host holds the reading end; before that
+  // it fails with ENXIO.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writer_) {
+    writer_.reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (writer_) return;
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("the host never arrived at the gate " + path_.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void Gate::release() {

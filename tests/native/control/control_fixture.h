@@ -32,7 +32,7 @@ class Gate {
   explicit Gate(fs::path path);
   ~Gate();
   const fs::path& path() const { return path_; }
-  // Waits until the host has reached the gate.
+  // Waits until the host has reached the gate; throws when it has not within a minute.
   void wait_for_arrival();
   // Lets the host answer.
   void release();

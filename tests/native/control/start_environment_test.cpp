@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "common/ready_within.h"
 #include "control/start_environment.h"
 #include "control/stop_run.h"
 #include "control_fixture.h"
@@ -216,6 +217,7 @@ TEST_F(ControlStart, AStopWhileTheHostStartsCancelsTheStart) {
 
   ASSERT_TRUE(stop_run(*native_, core_, kEnvironment));
   gate->release();
+  ASSERT_TRUE(test::ready_within(started));
   auto result = started.get();
   ASSERT_TRUE(result) << result.error();
 
@@ -244,6 +246,7 @@ TEST_F(ControlStart, OfTwoOverlappingStartsTheSecondToRecordGivesBackItsReservat
   ASSERT_TRUE(start(kEnvironment));
   const std::string winner = run_of(kEnvironment).run_id;
   gate->release();
+  ASSERT_TRUE(test::ready_within(first));
   auto lost = first.get();
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error(), "这个环境正在运行或清理");
@@ -290,6 +293,7 @@ TEST_F(ControlStart, TheWorkspaceCannotBeLockedWhileAStartWaitsForTheHost) {
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error(), "正在保存资料，请稍后重试");
   gate->release();
+  ASSERT_TRUE(test::ready_within(started));
   ASSERT_TRUE(started.get());
   EXPECT_TRUE(vault::try_write_vault());
 }

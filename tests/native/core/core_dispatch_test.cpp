@@ -53,7 +53,7 @@ class CoreDispatch : public ::testing::Test {
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
 
   test::TemporaryFolder data_;

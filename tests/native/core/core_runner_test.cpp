@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/eventually.h"
+#include "common/ready_within.h"
 #include "test_workspace.h"
 
 namespace quorl::core {
@@ -163,10 +165,13 @@ TEST(Runner, LongRunKeepsTheWorkspaceFromBeingLocked) {
   auto long_run = std::async(std::launch::async, [] {
     return run_core_program(test::recorder_core(), {"backup", "create", "e"}, std::nullopt);
   });
-  // Opening the FIFO for writing returns only once the program opened it: it is running now,
+  // Opening the FIFO for writing succeeds only once the program opened it: it is running now,
   // and the runner took the volume guard before starting it.
-  int writer = ::open(hold.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  int writer = -1;
+  ASSERT_TRUE(test::eventually([&] {
+    writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << "the core program never reached its hold";
 
   {
     auto close = vault::try_write_vault();
@@ -178,6 +183,7 @@ TEST(Runner, LongRunKeepsTheWorkspaceFromBeingLocked) {
             "ok: long");
 
   ::close(writer);
+  ASSERT_TRUE(test::ready_within(long_run));
   EXPECT_EQ(outcome(long_run.get()), "ok: long");
   EXPECT_TRUE(vault::try_write_vault());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "common/ready_within.h"
 #include "framework/headless/headless_app.h"
 
 namespace quorl::app {
@@ -51,7 +52,7 @@ class DispatchTest : public ::testing::Test {
         [this](fw::Request&& request) { return invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
   HeadlessApp app_;
   CommandTable table_;
@@ -128,6 +129,11 @@ TEST_F(DispatchTest, TakesArgumentsByKindOrRefusesWithTheBridgeText) {
        {{"proof", {{"a", 1}}}, {"enroll", "true"}},
        fail("invalid args `enroll` for command `vault_open`: invalid type: string \"true\", "
             "expected a boolean")},
+      // A text is shown quoted, its quotes, backslashes and control characters escaped.
+      {"vault_open",
+       {{"proof", nullptr}, {"enroll", "say \"hi\"\\\n\r\t\x01\x1f\x7f字"}},
+       fail(R"(invalid args `enroll` for command `vault_open`: invalid type: string )"
+            R"("say \"hi\"\\\n\r\t\u{1}\u{1f}\u{7f}字", expected a boolean)")},
       {"vault_open",
        {{"enroll", true}},
        fail("invalid args `proof` for command `vault_open`: command vault_open missing required "
@@ -209,6 +215,7 @@ TEST_F(DispatchTest, AsynchronousRepliesArriveInTheOrderCommandsFinish) {
   EXPECT_EQ(second.get(), json("second"));
   EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   release_first.set_value();
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get(), json("first"));
 }
 

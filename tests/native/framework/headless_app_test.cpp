@@ -15,9 +15,9 @@ HeadlessApp::Options options() {
 
 TEST(HeadlessAppTest, UnknownCommandsAreRefusedTheWayTheFrameworkRefusesThem) {
   HeadlessApp app(options());
-  EXPECT_EQ(app.invoke("main", "state", {}).get(), fail("Command state not found"));
+  EXPECT_EQ(app.call("main", "state", {}), fail("Command state not found"));
   app.set_handler([](Request&&) { return false; });
-  EXPECT_EQ(app.invoke("main", "nope", {}).get(), fail("Command nope not found"));
+  EXPECT_EQ(app.call("main", "nope", {}), fail("Command nope not found"));
 }
 
 TEST(HeadlessAppTest, HandlerSeesTheCallAndMayAnswerFromAnotherThread) {
@@ -28,7 +28,7 @@ TEST(HeadlessAppTest, HandlerSeesTheCallAndMayAnswerFromAnotherThread) {
     });
     return true;
   });
-  auto reply = app.invoke("other", "echo", {{"k", 1}}).get();
+  auto reply = app.call("other", "echo", {{"k", 1}});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, json({{"window", "other"}, {"args", {{"k", 1}}}}));
 }

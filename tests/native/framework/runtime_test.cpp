@@ -40,7 +40,7 @@ TEST(RuntimeTest, TaskQueuedNextToABlockerStartsWhenOneThreadIsIdle) {
     // One thread, idle: a task that finished and went back to waiting for work.
     std::promise<void> warmed;
     runtime.spawn([&] { warmed.set_value(); });
-    warmed.get_future().wait();
+    ASSERT_EQ(warmed.get_future().wait_for(kGuard), std::future_status::ready);
     std::this_thread::sleep_for(5ms);
 
     // A blocker and a second task queued back to back: the idle thread can take only one.
@@ -137,7 +137,7 @@ TEST(RuntimeTest, ShutdownWaitsForRunningTasks) {
     std::this_thread::sleep_for(50ms);
     finished = true;
   });
-  started.get_future().wait();
+  ASSERT_EQ(started.get_future().wait_for(kGuard), std::future_status::ready);
   runtime.shutdown();
   EXPECT_TRUE(finished);
 }

@@ -36,7 +36,7 @@ class MemoryCommandsTest : public MemoryTest {
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string window, std::string command, json args) {
-    return app_->invoke(std::move(window), std::move(command), std::move(args)).get();
+    return app_->call(std::move(window), std::move(command), std::move(args));
   }
   fw::Reply connect(json overrides = json::object(), std::string window = "main") {
     json args = {{"environmentId", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"},

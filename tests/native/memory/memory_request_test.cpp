@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ready_within.h"
 #include "memory/app_lock_state.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
@@ -189,6 +190,7 @@ TEST_F(MemoryRequestTest, ServiceEndingFailsEveryWaitingRequestWithTheLastErrorT
 
   auto crash = request("crash");
   EXPECT_EQ(crash.error(), "最后的说明");
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get().error(), "最后的说明");
   EXPECT_EQ(second.get().error(), "最后的说明");
   ASSERT_TRUE(eventually([&] { return count_events("memory-disconnected") == 1; }));
@@ -215,6 +217,7 @@ TEST_F(MemoryRequestTest, ThirtyTwoRequestsMayWaitAndRepliesMayComeInAnyOrder) {
   // The stand-in answers the held requests newest first.
   ASSERT_EQ(::kill(last_pid(), SIGUSR1), 0);
   for (auto& reply : waiting) {
+    ASSERT_TRUE(test::ready_within(reply));
     auto answer = reply.get();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "done");

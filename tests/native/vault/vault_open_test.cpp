@@ -165,16 +165,15 @@ TEST_F(VaultOpenTest, CommandsTakeTheirArgumentsThroughTheDispatcher) {
   app_.set_handler(
       [&](fw::Request&& request) { return app::invoke_dispatch(table, std::move(request)); });
 
-  auto missing = app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", true}}).get();
+  auto missing = app_.call("main", "vault_open", {{"proof", nullptr}, {"enroll", true}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
             "invalid args `password` for command `vault_open`: command vault_open missing "
             "required key password");
   auto signed_out =
-      app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", false}, {"password", "x"}})
-          .get();
+      app_.call("main", "vault_open", {{"proof", nullptr}, {"enroll", false}, {"password", "x"}});
   EXPECT_EQ(signed_out, fail(std::string(account::kNotSignedIn)));
-  EXPECT_EQ(app_.invoke("main", "vault_challenge", json::object()).get(),
+  EXPECT_EQ(app_.call("main", "vault_challenge", json::object()),
             fail(std::string(account::kNotSignedIn)));
 }
 

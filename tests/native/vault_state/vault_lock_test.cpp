@@ -57,7 +57,7 @@ TEST(VaultLock, WaitingWriterTurnsAwayNewReadersAndGoesFirst) {
     order.add("writer");
     lock.unlock();
   });
-  queued.acquire();
+  ASSERT_TRUE(queued.try_acquire_for(std::chrono::seconds(60)));
   // The writer only waits for the reader that holds the lock, yet nobody new gets in.
   EXPECT_FALSE(lock.try_lock_shared());
   EXPECT_FALSE(lock.try_lock());
@@ -67,7 +67,7 @@ TEST(VaultLock, WaitingWriterTurnsAwayNewReadersAndGoesFirst) {
     order.add("reader");
     lock.unlock_shared();
   });
-  queued.acquire();
+  ASSERT_TRUE(queued.try_acquire_for(std::chrono::seconds(60)));
   EXPECT_EQ(lock.queued(), 2u);
 
   lock.unlock_shared();
@@ -93,15 +93,15 @@ TEST(VaultLock, ReadersQueuedTogetherEnterTogetherBeforeALaterWriter) {
     lock.unlock_shared();
   };
   std::thread first(read, "first reader");
-  queued.acquire();
+  ASSERT_TRUE(queued.try_acquire_for(std::chrono::seconds(60)));
   std::thread second(read, "second reader");
-  queued.acquire();
+  ASSERT_TRUE(queued.try_acquire_for(std::chrono::seconds(60)));
   std::thread writer([&] {
     lock.lock();
     order.add("writer");
     lock.unlock();
   });
-  queued.acquire();
+  ASSERT_TRUE(queued.try_acquire_for(std::chrono::seconds(60)));
 
   lock.unlock();
   first.join();

@@ -209,7 +209,7 @@ TEST_F(VaultStateTest, QueuedWriterTurnsNewReadersAwayUntilItIsDone) {
 
   clock_ = plus_seconds(now(), 30);
   std::thread watcher([&] { state_.refresh_grace_deadline(kBinding); });
-  queued_.acquire();
+  ASSERT_TRUE(queued_.try_acquire_for(std::chrono::seconds(60)));
   EXPECT_EQ(message(state_.active_volume()), kLocked);
 
   { auto done = std::move(*running_command); }
