@@ -34,7 +34,7 @@ std::map<std::string, std::string> with(std::map<std::string, std::string> env,
 
 // Waits for the client's event log to hold an entry with this "event".
 bool wait_for_logged(const ClientSandbox& sandbox, std::string_view event) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& entry : sandbox.events())
       if (entry.value("event", "") == event) return true;
@@ -173,7 +173,7 @@ TEST_F(FrameworkE2E, SecondLaunchHandsItsCommandLineToTheRunningInstance) {
   EXPECT_EQ(call("hide").value, json(true));
   ASSERT_TRUE(driver_->wait_until("return document.visibilityState === 'hidden';"));
 
-  auto status = run_to_end(kTestApp, {"--second", "two words"}, sandbox_.env(), 30s);
+  auto status = run_to_end(kTestApp, {"--second", "two words"}, sandbox_.env(), kWaitLimit);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
 
@@ -273,7 +273,7 @@ TEST_F(FrameworkE2E, OpenDialogShowsTheNativeChooserAndClosingTheWindowStillEnds
     window.__QUORL__.dialog.open({title: 'Quorl e2e chooser', directory: true, defaultPath: '/tmp'})
         .then((picked) => { window.picked = picked; });
   )"));
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (window_titles().find("\"Quorl e2e chooser\"") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
@@ -327,7 +327,7 @@ TEST(FrameworkE2ESignals, TerminationSignalsQuitThroughTheExitEvent) {
     ASSERT_TRUE(app) << app.error();
     ASSERT_TRUE(wait_for_logged(sandbox, "ready")) << read_file(sandbox.event_log());
     ASSERT_EQ(kill(app->pid(), signal), 0);
-    auto status = wait_to_end(*app, 60s);
+    auto status = wait_to_end(*app, kWaitLimit);
     ASSERT_TRUE(status) << status.error() << "\n" << read_file(sandbox.event_log());
     EXPECT_EQ(*status, 0);
     std::vector<std::string> order;

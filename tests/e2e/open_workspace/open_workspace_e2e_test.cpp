@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/device_proof.h"
 #include "harness/page_calls.h"
 #include "harness/webdriver.h"
 #include "road/account_service_standin.h"
@@ -29,10 +30,6 @@ constexpr std::string_view kAccountOrigin = QUORL_ACCOUNT_ORIGIN;
 constexpr std::string_view kPassword = "correct horse battery";
 constexpr std::string_view kMarkerVariable = "QUORL_E2E_WORKSPACE_SANDBOX";
 
-// Limits for what other processes do in their own time; sized for a loaded machine, they only
-// matter when a test is about to fail anyway.
-constexpr auto kWorkspaceGone = 30s;
-
 void write_text(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -51,29 +48,6 @@ bool eventually(Condition condition, std::chrono::milliseconds limit) {
   }
   return true;
 }
-
-// The device proof as the vault page makes it. The web engine here fails a key generation now
-// and then with "OperationError", so a few are tried.
-constexpr std::string_view kMakeDeviceProof = R"(
-  const [message, done] = arguments;
-  const base64 = (buffer) => btoa(String.fromCharCode(...new Uint8Array(buffer)));
-  const generate = async () => {
-    for (let attempt = 1; ; ++attempt) {
-      try {
-        return await crypto.subtle.generateKey({name: 'Ed25519'}, false, ['sign', 'verify']);
-      } catch (error) {
-        if (error.name !== 'OperationError' || attempt === 5) throw error;
-      }
-    }
-  };
-  (async () => {
-    const pair = await generate();
-    const signature = await crypto.subtle.sign(
-        {name: 'Ed25519'}, pair.privateKey, new TextEncoder().encode(message));
-    const publicKey = await crypto.subtle.exportKey('spki', pair.publicKey);
-    return {message, publicKey: base64(publicKey), signature: base64(signature)};
-  })().then((proof) => done({proof}), (error) => done({error: String(error)}));
-)";
 
 class OpenWorkspaceE2E : public ::testing::Test {
  protected:
@@ -153,11 +127,9 @@ class OpenWorkspaceE2E : public ::testing::Test {
     QUORL_TRY(call("account_login", {{"register", false}}));
     auto challenge = call("vault_challenge");
     if (!challenge) return fail(challenge.error());
-    auto proof = driver_->execute_async(kMakeDeviceProof, json::array({(*challenge)["message"]}));
+    auto proof = make_device_proof(*driver_, (*challenge)["message"].get<std::string>());
     if (!proof) return fail(proof.error());
-    if (!proof->contains("proof")) return fail("no device proof: " + proof->dump());
-    QUORL_TRY(call("vault_open",
-                   {{"proof", (*proof)["proof"]}, {"enroll", true}, {"password", kPassword}}));
+    QUORL_TRY(call("vault_open", {{"proof", *proof}, {"enroll", true}, {"password", kPassword}}));
     if (mounts_under(volumes()).size() != 1) return fail("no volume mounted under the home");
     return {};
   }
@@ -209,7 +181,7 @@ TEST_F(OpenWorkspaceE2E, HangUpToTheClientsProcessGroupLeavesNoVolumeAttached) {
   ASSERT_EQ(::getpgid(*client), *client) << "the client leads its own process group";
 
   ASSERT_EQ(::kill(-*client, SIGHUP), 0);
-  EXPECT_TRUE(eventually([&] { return mounts_under(volumes()).empty(); }, kWorkspaceGone))
+  EXPECT_TRUE(eventually([&] { return mounts_under(volumes()).empty(); }, kWaitLimit))
       << "the volume stayed attached" << logs();
 }
 
@@ -222,7 +194,7 @@ TEST_F(OpenWorkspaceE2E, TerminationSignalClosesTheWorkspaceInOrder) {
   ASSERT_TRUE(protection) << "no lock-protection process runs";
 
   ASSERT_EQ(::kill(*client, SIGTERM), 0);
-  EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWorkspaceGone))
+  EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWaitLimit))
       << "the client or its lock protection still runs" << logs();
   EXPECT_TRUE(mounts_under(volumes()).empty()) << "the volume stayed attached" << logs();
   // The client detached the volume itself and then told the lock-protection process that the
@@ -244,7 +216,7 @@ TEST_F(OpenWorkspaceE2E, CoreProgramThatNeverEndsLeavesTheWindowAnsweringAndClos
     settle('vault_has_notice');
   )",
       json::array({{{"node_remove", {{"id", "n1"}}}, {"vault_has_notice", json::object()}}})));
-  ASSERT_TRUE(eventually([&] { return marked_process("sleep 3600").has_value(); }, 30s))
+  ASSERT_TRUE(eventually([&] { return marked_process("sleep 3600").has_value(); }, kWaitLimit))
       << "the core program was not started" << logs();
 
   // The page still runs and asynchronous commands still answer, the core program's own
@@ -258,7 +230,7 @@ TEST_F(OpenWorkspaceE2E, CoreProgramThatNeverEndsLeavesTheWindowAnsweringAndClos
 
   // Closing the window still ends the client.
   ASSERT_TRUE(driver_->end_session());
-  EXPECT_TRUE(eventually([&] { return !client_pid(); }, kWorkspaceGone))
+  EXPECT_TRUE(eventually([&] { return !client_pid(); }, kWaitLimit))
       << "the client did not end after its window closed" << logs();
 }
 

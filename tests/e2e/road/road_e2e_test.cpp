@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/device_proof.h"
 #include "harness/page_calls.h"
 #include "harness/webdriver.h"
 #include "road/account_service_standin.h"
@@ -54,20 +55,6 @@ json memory_scenario() {
   const std::string reply = R"({"id":{id},"result":)" + kLockState.dump() + "}";
   return {{"methods", {{"appLockState", {{"lines", {event.dump(), reply}}}}}}};
 }
-
-// Makes the device proof the way the vault page does: a fresh Ed25519 key pair in WebCrypto,
-// the challenge's UTF-8 bytes signed, the public key as SubjectPublicKeyInfo, standard base64.
-constexpr std::string_view kMakeDeviceProof = R"(
-  const [message, done] = arguments;
-  const base64 = (buffer) => btoa(String.fromCharCode(...new Uint8Array(buffer)));
-  (async () => {
-    const pair = await crypto.subtle.generateKey({name: 'Ed25519'}, false, ['sign', 'verify']);
-    const signature = await crypto.subtle.sign(
-        {name: 'Ed25519'}, pair.privateKey, new TextEncoder().encode(message));
-    const publicKey = await crypto.subtle.exportKey('spki', pair.publicKey);
-    return {message, publicKey: base64(publicKey), signature: base64(signature)};
-  })().then((proof) => done({proof}), (error) => done({error: String(error)}));
-)";
 
 // Calls a command and answers the settled value as the page received it, as JSON text: the
 // member order of an object shows.
@@ -116,7 +103,8 @@ class RoadE2E : public ::testing::Test {
     // event. Whatever of this test still runs after that is ended, and whatever is still
     // mounted under its folder is detached, so nothing outlives the test, also on failure.
     driver_.reset();
-    (void)eventually([&] { return mounts_under(sandbox_.root()).empty() || !client_pid(); }, 30s);
+    (void)eventually([&] { return mounts_under(sandbox_.root()).empty() || !client_pid(); },
+                     kWaitLimit);
     end_marked_processes(marker(), 15s);
     for (const auto& mount : mounts_under(sandbox_.root()))
       EXPECT_TRUE(force_unmount(mount.point)) << "cannot detach " << mount.point;
@@ -217,7 +205,7 @@ class RoadE2E : public ::testing::Test {
   // vault_leave answers only when it fails; on success the page goes away with the old image
   // and the driver loses its session.
   Status wait_for_session_end() {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       auto outcome = driver_->execute("return window.leaveOutcome ?? null;");
       if (!outcome) return {};
@@ -283,9 +271,8 @@ TEST_F(RoadE2E, SignInOpenTheWorkspaceWorkInsideItAndLeave) {
   const auto message = (*challenge)["message"].get<std::string>();
   EXPECT_TRUE(std::regex_match(message, std::regex(R"(quorl-device-bind-v1\.[A-Za-z0-9_-]{43})")))
       << message;
-  auto proof = driver_->execute_async(kMakeDeviceProof, json::array({message}));
+  auto proof = make_device_proof(*driver_, message);
   ASSERT_TRUE(proof) << proof.error();
-  ASSERT_TRUE(proof->contains("proof")) << "WebCrypto could not make the proof: " << proof->dump();
 
   // 3. Opening the workspace binds this device, attaches the volume and starts the memory
   // service, whose lock announcement reaches the listener registered before.
@@ -293,8 +280,7 @@ TEST_F(RoadE2E, SignInOpenTheWorkspaceWorkInsideItAndLeave) {
     window.memoryLocks = [];
     window.__QUORL__.listen('memory-lock', (payload) => window.memoryLocks.push(payload));
   )");
-  auto opened =
-      call("vault_open", {{"proof", (*proof)["proof"]}, {"enroll", true}, {"password", kPassword}});
+  auto opened = call("vault_open", {{"proof", *proof}, {"enroll", true}, {"password", kPassword}});
   ASSERT_TRUE(opened) << opened.error() << logs();
   EXPECT_EQ(*opened, json(nullptr)) << "vault_open";
   // The service keeps the binding as the client presented it: the page's key, this platform's
@@ -304,10 +290,10 @@ TEST_F(RoadE2E, SignInOpenTheWorkspaceWorkInsideItAndLeave) {
   ASSERT_EQ(accounts["bindings"].size(), 1u) << accounts.dump();
   const auto& binding = accounts["bindings"][0];
   EXPECT_EQ(binding["sub"], standin::kTestSub);
-  EXPECT_EQ(binding["publicKey"], (*proof)["proof"]["publicKey"]);
+  EXPECT_EQ(binding["publicKey"], (*proof)["publicKey"]);
   EXPECT_EQ(binding["name"], kDeviceName);
 
-  auto locked_heard = driver_->wait_until("return window.memoryLocks.length > 0;", 30s);
+  auto locked_heard = driver_->wait_until("return window.memoryLocks.length > 0;");
   EXPECT_TRUE(locked_heard) << "no \"memory-lock\" event: " << locked_heard.error();
   EXPECT_EQ(page("return window.memoryLocks;"), json::array({kLockState}));
 
@@ -345,13 +331,13 @@ TEST_F(RoadE2E, SignInOpenTheWorkspaceWorkInsideItAndLeave) {
   )");
   auto session_ended = wait_for_session_end();
   ASSERT_TRUE(session_ended) << session_ended.error() << logs();
-  EXPECT_TRUE(eventually([&] { return new_web_process_runs(before_leave); }, 60s))
+  EXPECT_TRUE(eventually([&] { return new_web_process_runs(before_leave); }, kWaitLimit))
       << "the client did not open a new web view after leaving";
   EXPECT_EQ(client_pid(), client) << "the restart re-executes the same process";
 
   EXPECT_TRUE(mounts_under(sandbox_.root()).empty()) << "the volume is still mounted";
   // The file system's daemon ends a moment after its volume was detached.
-  EXPECT_TRUE(eventually([&] { return workspace_parties().empty(); }, 30s))
+  EXPECT_TRUE(eventually([&] { return workspace_parties().empty(); }, kWaitLimit))
       << "still running after the workspace was locked:\n"
       << workspace_parties();
   const auto requests = account_requests();
