@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "framework/gtk/app_folders.h"
-#include "framework/gtk/page_messages.h"
-#include "framework/gtk/process_image.h"
 #include "framework/gtk/web_context.h"
 #include "framework/gtk/window_icon.h"
+#include "framework/shared/app_folders.h"
+#include "framework/shared/page_messages.h"
+#include "framework/shared/process_image.h"
 #include "support/text.h"
 
 namespace quorl::fw::gtk {
@@ -82,12 +82,12 @@ GtkApp::GtkApp(const Builder& builder, AppContext context)
       resource_dir_(resource_folder(executable_folder())),
       executable_dir_(executable_folder()) {
   context_.assets->setup();
-  bridge_ = std::make_unique<PageBridge>(PageBridge::Options{
-      .main_thread = main_thread_,
-      .handler = builder.command_handler(),
-      .permissions = context_.permissions,
-      .dialog = builder.has_dialog_plugin() ? DialogPlugin::Registered : DialogPlugin::Absent,
-      .app = this});
+  bridge_ = std::make_unique<PageBridge>(
+      main_thread_, BridgeSetup{.handler = builder.command_handler(),
+                                .permissions = context_.permissions,
+                                .dialog = builder.has_dialog_plugin() ? DialogPlugin::Registered
+                                                                      : DialogPlugin::Absent,
+                                .app = this});
 
   // Without a hand-off callback every launch is an instance of its own.
   auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "framework/gtk/asset_scheme.h"
-#include "framework/gtk/preferred_languages.h"
+#include "framework/shared/preferred_languages.h"
 
 namespace quorl::fw::gtk {
 namespace {

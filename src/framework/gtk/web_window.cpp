@@ -1,7 +1,7 @@
 #include "framework/gtk/web_window.h"
 
 #include "framework/gtk/g_handles.h"
-#include "framework/gtk/page_origin.h"
+#include "framework/shared/page_origin.h"
 
 namespace quorl::fw::gtk {
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/context.h"
+#include "framework/shared/request_routing.h"
 
 namespace quorl::fw {
 
@@ -22,6 +24,8 @@ class HeadlessApp : public AppHandle {
     std::filesystem::path resource_dir;
     std::filesystem::path executable_dir;
     std::vector<std::string> windows{"main"};
+    // The framework commands each window may call.
+    PermissionTable permissions;
   };
   struct Event {
     std::string window;  // empty: sent to every page
@@ -47,8 +51,12 @@ class HeadlessApp : public AppHandle {
   void use_states(std::shared_ptr<StateRegistry> states) { states_ = std::move(states); }
   void set_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
-  // Calls a command as the page of `window` would; an unknown name is refused the way the
-  // framework refuses it.
+  // Posts a request as a page of `window` (of `origin`) would, through the same bridge as the
+  // GTK back end; answers the encoded reply the page would receive.
+  std::future<std::string> post(std::string window, std::string text,
+                                PageOrigin origin = PageOrigin::Own);
+  // Calls a command as the page of `window` would, through post(): the reply as the page reads
+  // it, the value's members in the order they arrived.
   std::future<Reply> invoke(std::string window, std::string command, json args);
   // invoke, waiting at most `limit` for the reply: a reply that does not come in time is a
   // failure that says so, so a command that hangs fails its test instead of hanging it.
@@ -66,6 +74,8 @@ class HeadlessApp : public AppHandle {
  private:
   class HeadlessWindow;
   void record_operation(std::string operation);
+  void serve(std::string_view window, std::string_view text, PageOrigin origin,
+             std::function<void(std::string)> send);
 
   Options options_;
   std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();

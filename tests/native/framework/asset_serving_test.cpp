@@ -1,4 +1,4 @@
-#include "framework/gtk/asset_serving.h"
+#include "framework/shared/asset_serving.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/gtk/page_origin.h"
+#include "framework/shared/page_origin.h"
 
 namespace quorl::fw {
 

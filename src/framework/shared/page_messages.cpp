@@ -1,4 +1,4 @@
-#include "framework/gtk/page_messages.h"
+#include "framework/shared/page_messages.h"
 
 #include "support/json_reader.h"
 

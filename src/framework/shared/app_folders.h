@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "framework/gtk/preferred_languages.h"
+#include "framework/shared/preferred_languages.h"
 
 namespace quorl::fw {
 
