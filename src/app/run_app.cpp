@@ -19,7 +19,7 @@
 #include "control/run_registry.h"
 #include "core/core_state.h"
 #include "framework/builder.h"
-#include "framework/gtk/app_folders.h"
+#include "framework/shared/app_folders.h"
 #include "memory/memory_state.h"
 #include "vault/binding_watcher.h"
 #include "vault/close_workspace.h"
