@@ -23,8 +23,4 @@ Status clear_token(Account& account) {
   return {};
 }
 
-std::shared_ptr<fw::Window> main_window(fw::AppHandle& app) {
-  return app.get_window("main");
-}
-
 }  // namespace quorl::account

@@ -1,11 +1,13 @@
 #include "account/sign_in.h"
 
+#include "app/main_window.h"
+
 #include <optional>
 
 #include "account/account_messages.h"
 #include "account/pkce.h"
 #include "support/process.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 namespace {
@@ -43,20 +45,13 @@ Result<Profile> complete_sign_in(Account& account, const AccountHttpClient& clie
   return profile;
 }
 
-void bring_window_forward(fw::AppHandle& app) {
-  auto window = main_window(app);
-  if (!window) return;
-  (void)window->show();
-  (void)window->unminimize();
-  (void)window->set_focus();
-}
-
 }  // namespace
 
-Result<Profile> sign_in_flow(Account& account, const CancelReceiver& cancel, SignInPage page,
-                             fw::AppHandle& app, const SignInOptions& options) {
+Result<Profile> sign_in_flow(Account& account, volume::VaultState& volume,
+                             const CancelReceiver& cancel, SignInPage page, fw::AppHandle& app,
+                             const SignInOptions& options) {
   auto operation = account.operation_lock.lock();
-  QUORL_TRY(vault::require_no_workspace());
+  QUORL_TRY(volume.require_no_workspace());
   auto client = account_http_client(options.service);
   if (!client) return fail(client.error());
   auto base_url = account_base_url(options.service);
@@ -85,12 +80,12 @@ Result<Profile> sign_in_flow(Account& account, const CancelReceiver& cancel, Sig
                   final_reply(result ? SignInOutcome::SignedIn : SignInOutcome::Failed));
   // On this platform presenting the window also raises the application; no separate
   // activation of a bundle is needed.
-  bring_window_forward(app);
+  app::bring_main_window_forward(app);
   return result;
 }
 
-Result<Profile> account_login(Account& account, SignInPage page, fw::AppHandle& app,
-                              const SignInOptions& options) {
+Result<Profile> account_login(Account& account, volume::VaultState& volume, SignInPage page,
+                              fw::AppHandle& app, const SignInOptions& options) {
   auto channel = make_cancel_channel();
   if (!channel) return fail(std::string(kCallbackUnavailable));
   auto& [sender, receiver] = *channel;
@@ -106,7 +101,7 @@ Result<Profile> account_login(Account& account, SignInPage page, fw::AppHandle& 
   });
   if (already_running) return fail(std::string(kSignInRunning));
 
-  auto result = sign_in_flow(account, receiver, page, app, options);
+  auto result = sign_in_flow(account, volume, receiver, page, app, options);
 
   (void)account.sign_in_cancel.with([](std::optional<CancelSender>& slot) { slot.reset(); });
   return result;

@@ -16,8 +16,6 @@
 namespace quorl::control {
 namespace {
 
-namespace fs = std::filesystem;
-
 struct LibraryCloser {
   void operator()(void* handle) const { ::dlclose(handle); }
 };
@@ -92,19 +90,6 @@ Result<NativeLibrary> load_library(const LibrarySource& source) {
 const Result<NativeLibrary>& NativeControl::load() {
   std::call_once(once_, [this] { library_ = load_library(source_); });
   return library_;
-}
-
-NativeControl& NativeControl::process(const fs::path& executable_dir) {
-  static std::once_flag created;
-  static NativeControl* instance = nullptr;
-  std::call_once(created, [&] {
-    // Never destroyed: calls may still be under way on worker threads while the process ends.
-    instance = new NativeControl(LibrarySource{
-        .executable_dir = executable_dir,
-        .expected_sha256 = std::string(kControlLibrarySha256),
-    });
-  });
-  return *instance;
 }
 
 std::string_view pinned_library_sha256() {

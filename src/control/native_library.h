@@ -39,10 +39,6 @@ class NativeControl {
   // Runs the one load attempt, or waits for one in progress, and answers its outcome.
   [[nodiscard]] const Result<NativeLibrary>& load();
 
-  // The one library of the process, loaded from the bundle of the executable in
-  // `executable_dir` (the first caller's folder decides) with the digest pinned at build time.
-  static NativeControl& process(const std::filesystem::path& executable_dir);
-
  private:
   LibrarySource source_;
   std::once_flag once_;

@@ -10,7 +10,7 @@
 #include "control/session_event.h"
 #include "support/text.h"
 #include "support/uuid.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control {
 namespace {
@@ -100,7 +100,7 @@ Status start_environment(NativeControl& native, const core::Core& core, fw::AppH
   auto key = uuid::canonical(id);
   if (!key) return fail(std::string(kInvalidEnvironment));
   // Held to the end, so the workspace cannot be locked while the start is under way.
-  auto volume = vault::active_volume();
+  auto volume = core.volume.active_volume();
   if (!volume) return fail(volume.error());
   std::string workspace = (volume->root() / "Workspace").native();
   if (text::lossy_utf8(workspace) != workspace) return fail("当前账号工作区路径无效");

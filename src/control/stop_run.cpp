@@ -43,10 +43,6 @@ Status stop_run(NativeControl& native, const core::Core& core, std::string_view 
   return {};
 }
 
-Status stop_run(fw::AppHandle& app, const core::Core& core, std::string_view environment_id) {
-  return stop_run(NativeControl::process(app.executable_dir()), core, environment_id);
-}
-
 Status stop_environment(NativeControl& native, const core::Core& core, std::string_view id) {
   return stop_run(native, core, id);
 }

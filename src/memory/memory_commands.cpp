@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/main_window.h"
 #include "core/core_runner.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
@@ -11,7 +12,6 @@
 namespace quorl::memory {
 namespace {
 
-constexpr std::string_view kPagesWindow = "main";
 constexpr std::string_view kConnectMethod = "connectProjectAgent";
 constexpr std::size_t kMaxMethodBytes = 64;
 
@@ -56,18 +56,14 @@ json connect_arguments(const AgentConnection& connection, const std::string& env
   return args;
 }
 
-fw::Reply run_memory_call(app::Args& args) {
-  auto memory = args.state<Memory>();
+fw::Reply run_memory_call(app::Args& args, Memory& memory) {
   auto method = args.text("method");
   auto call_args = args.array("args");
   if (!args.ok()) return fail(args.error());
-  if (!memory) return fail(text(kServiceStateUnavailable));
   return app::reply(memory_call(args.app(), args.window(), memory, method, std::move(call_args)));
 }
 
-fw::Reply run_memory_connect(app::Args& args) {
-  auto memory = args.state<Memory>();
-  auto core = args.state<core::Core>();
+fw::Reply run_memory_connect(app::Args& args, Memory& memory, const core::Core& core) {
   AgentConnection connection{
       .environment_id = args.text("environmentId"),
       .client_id = args.text("clientId"),
@@ -76,8 +72,7 @@ fw::Reply run_memory_connect(app::Args& args) {
       .mode = args.text("mode"),
   };
   if (!args.ok()) return fail(args.error());
-  if (!memory || !core) return fail(text(kServiceStateUnavailable));
-  return app::reply(memory_connect(args.app(), args.window(), memory, *core, connection));
+  return app::reply(memory_connect(args.app(), args.window(), memory, core, connection));
 }
 
 }  // namespace
@@ -98,21 +93,19 @@ Result<std::string> profile_directory(std::string_view core_output) {
   return path;
 }
 
-Result<json> memory_call(fw::AppHandle& app, std::string_view window,
-                         const std::shared_ptr<Memory>& memory, std::string_view method,
-                         json args) {
-  if (window != kPagesWindow) return fail(text(kUnsupportedOperation));
+Result<json> memory_call(fw::AppHandle& app, std::string_view window, Memory& memory,
+                         std::string_view method, json args) {
+  if (window != app::kMainWindow) return fail(text(kUnsupportedOperation));
   if (!is_passable_method(method)) return fail(text(kUnsupportedOperation));
   return on_blocking_thread(
-      app, [&app, memory, method = std::string(method), args = std::move(args)]() mutable {
+      app, [&app, &memory, method = std::string(method), args = std::move(args)]() mutable {
         return memory_request(app, memory, method, std::move(args));
       });
 }
 
-Result<json> memory_connect(fw::AppHandle& app, std::string_view window,
-                            const std::shared_ptr<Memory>& memory, const core::Core& core,
-                            const AgentConnection& connection) {
-  if (window != kPagesWindow) return fail(text(kInvalidClientOrScope));
+Result<json> memory_connect(fw::AppHandle& app, std::string_view window, Memory& memory,
+                            const core::Core& core, const AgentConnection& connection) {
+  if (window != app::kMainWindow) return fail(text(kInvalidClientOrScope));
   if (!is_known_mode(connection.mode)) return fail(text(kInvalidClientOrScope));
   if (!is_known_client(connection.client_id)) return fail(text(kInvalidClientOrScope));
   auto environment_id = uuid::canonical(connection.environment_id);
@@ -124,7 +117,7 @@ Result<json> memory_connect(fw::AppHandle& app, std::string_view window,
   if (!output) return fail(output.error());
 
   return on_blocking_thread(app,
-                            [&app, memory, connection, environment_id = *environment_id,
+                            [&app, &memory, connection, environment_id = *environment_id,
                              output = std::move(*output)]() -> Result<json> {
                               auto profile = profile_directory(output);
                               if (!profile) return fail(profile.error());
@@ -134,9 +127,14 @@ Result<json> memory_connect(fw::AppHandle& app, std::string_view window,
                             });
 }
 
-void register_memory_commands(app::CommandTable& table) {
-  table.add({.name = "memory_call", .run = app::Run::Async, .body = run_memory_call});
-  table.add({.name = "memory_connect", .run = app::Run::Async, .body = run_memory_connect});
+void register_memory_commands(app::CommandTable& table, Memory& memory, const core::Core& core) {
+  table.add({.name = "memory_call", .run = app::Run::Async, .body = [&memory](app::Args& args) {
+               return run_memory_call(args, memory);
+             }});
+  table.add(
+      {.name = "memory_connect", .run = app::Run::Async, .body = [&memory, &core](app::Args& args) {
+         return run_memory_connect(args, memory, core);
+       }});
 }
 
 }  // namespace quorl::memory

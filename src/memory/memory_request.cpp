@@ -2,7 +2,7 @@
 
 #include "memory/memory_messages.h"
 #include "memory/service_start.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory {
 namespace {
@@ -15,8 +15,8 @@ struct SentRequest {
 };
 
 // Only a check: the volume's read lock is let go at once, so a request never holds up a close.
-Status require_unlocked_volume() {
-  auto volume = vault::active_volume();
+Status require_unlocked_volume(volume::VaultState& state) {
+  auto volume = state.active_volume();
   if (!volume) return fail(volume.error());
   return {};
 }
@@ -39,7 +39,7 @@ Result<SentRequest> send_request(fw::AppHandle& app, Memory& memory, std::string
   if (!slot) return fail(std::string(kServiceStateUnavailable));
   auto& service = slot->service();
   QUORL_TRY(forget_ended_service(service));
-  if (!service) QUORL_TRY(start_memory_service(app, memory.options(), service));
+  if (!service) QUORL_TRY(start_memory_service(app, memory, service));
 
   // The identifier is used up even when the request is refused below.
   std::uint64_t id = ++service->next_id;
@@ -77,13 +77,13 @@ Result<std::string> request_line(std::uint64_t id, std::string_view method, json
   return line;
 }
 
-Result<json> memory_request(fw::AppHandle& app, const std::shared_ptr<Memory>& memory,
-                            std::string_view method, json args) {
-  QUORL_TRY(require_unlocked_volume());
-  auto sent = send_request(app, *memory, method, std::move(args));
+Result<json> memory_request(fw::AppHandle& app, Memory& memory, std::string_view method,
+                            json args) {
+  QUORL_TRY(require_unlocked_volume(memory.volume()));
+  auto sent = send_request(app, memory, method, std::move(args));
   if (!sent) return fail(sent.error());
   // The service lock is free again: other requests go out while this one waits.
-  return await_reply(*sent, memory->options().reply_wait);
+  return await_reply(*sent, memory.options().reply_wait);
 }
 
 }  // namespace quorl::memory

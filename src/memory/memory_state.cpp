@@ -13,7 +13,7 @@ Result<bool> MemoryService::has_ended() {
 
 std::optional<ServiceSlot> Memory::lock() {
   std::unique_lock lock(mutex_);
-  if (poisoned_) return std::nullopt;
+  if (poison_.is_set()) return std::nullopt;
   return ServiceSlot(*this, std::move(lock));
 }
 

@@ -7,7 +7,7 @@
 #include "memory/host_executable.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_reader.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory {
 namespace {
@@ -32,10 +32,11 @@ Result<std::filesystem::path> existing_program(const fw::AppHandle& app) {
   return program;
 }
 
-Result<process::SpawnOptions> launch_in_volume(const std::filesystem::path& program,
+Result<process::SpawnOptions> launch_in_volume(volume::VaultState& state,
+                                               const std::filesystem::path& program,
                                                const std::filesystem::path& host) {
   // The read lock is held only while the volume's root is read.
-  auto volume = vault::active_volume();
+  auto volume = state.active_volume();
   if (!volume) return fail(volume.error());
   return service_launch(program, volume->root(), host);
 }
@@ -79,13 +80,14 @@ process::SpawnOptions service_launch(const std::filesystem::path& program,
   };
 }
 
-Status start_memory_service(fw::AppHandle& app, const MemoryOptions& options,
+Status start_memory_service(fw::AppHandle& app, const Memory& memory,
                             std::optional<MemoryService>& slot) {
+  const MemoryOptions& options = memory.options();
   auto program = existing_program(app);
   if (!program) return fail(program.error());
   auto host = host_executable();
   if (!host) return fail(message(kHostExecutableUnknown, host.error()));
-  auto launch = launch_in_volume(*program, *host);
+  auto launch = launch_in_volume(memory.volume(), *program, *host);
   if (!launch) return fail(launch.error());
 
   auto child = process::spawn(*launch);

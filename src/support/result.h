@@ -18,8 +18,8 @@ inline std::unexpected<std::string> fail(std::string message) {
 }  // namespace quorl
 
 // Early return of a failure; the expression's value is discarded.
-#define QUORL_TRY(expr)                                            \
-  do {                                                             \
-    if (auto quorl_try_result_ = (expr); !quorl_try_result_)       \
+#define QUORL_TRY(expr)                                             \
+  do {                                                              \
+    if (auto quorl_try_result_ = (expr); !quorl_try_result_)        \
       return std::unexpected(std::move(quorl_try_result_.error())); \
   } while (0)

@@ -11,9 +11,9 @@
 #include "vault/mount_confirmation.h"
 #include "vault/private_dir.h"
 #include "vault/stale_mounts.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
 #include "vault/workspace_paths.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -108,7 +108,7 @@ Result<AttachedVolume> attach_workspace(fw::AppHandle& app, std::string_view pas
   QUORL_TRY(require_empty_mount_folder(mount_folder));
   QUORL_TRY(ensure_image(paths, image, password));
 
-  if (!is_text(mount_folder.native())) return fail(std::string(kNoWorkspace));
+  if (!is_text(mount_folder.native())) return fail(std::string(volume::kNoWorkspace));
   QUORL_TRY(run_hdiutil_with_password(attach_command_words(mount_folder), image, password));
   auto device = confirm_or_detach(mount_folder, image);
   if (!device) return fail(device.error());

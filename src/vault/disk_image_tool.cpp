@@ -2,8 +2,8 @@
 
 #include "support/process.h"
 #include "vault/build_paths.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 
@@ -40,9 +40,9 @@ Status run_hdiutil_with_password(const std::vector<std::string>& words,
 
 Result<std::string> read_status_report() {
   auto child = process::spawn({.program = std::string(kDiskImageTool), .args = {"info", "-plist"}});
-  if (!child) return fail(std::string(kNoWorkspace));
+  if (!child) return fail(std::string(volume::kNoWorkspace));
   auto output = process::communicate(*child, std::nullopt);
-  if (!output) return fail(std::string(kNoWorkspace));
+  if (!output) return fail(std::string(volume::kNoWorkspace));
   if (!process::exited_successfully(output->wait_status)) return fail(std::string(kStatusFailed));
   return std::move(output->stdout_text);
 }

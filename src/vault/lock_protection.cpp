@@ -8,8 +8,8 @@
 
 namespace quorl::vault {
 
-Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_folder,
-                                          std::int64_t device) {
+Result<volume::LockProcess> start_lock_protection(const std::filesystem::path& mount_folder,
+                                                  std::int64_t device) {
   auto child = process::spawn({
       .program = "/bin/sh",
       .args = {"-c", std::string(kLockProtectionScript), "quorl-volume", mount_folder.string(),
@@ -23,10 +23,10 @@ Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_fol
       .session = process::Session::Own,
   });
   if (!child) return fail(std::string(kCannotProtect));
-  return LockProcess{.child = std::move(*child)};
+  return volume::LockProcess{.child = std::move(*child)};
 }
 
-void end_lock_protection(LockProcess& lock_process) {
+void end_lock_protection(volume::LockProcess& lock_process) {
   auto& input = lock_process.child.stdin_fd();
   if (input) {
     (void)process::write_all(input.get(), "closed\n");

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "support/result.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 
@@ -14,11 +14,11 @@ namespace quorl::vault {
 // Only this client holds the input's write end (every descriptor of the client is
 // close-on-exec), so the input ends exactly when the client ends or drops the handle. It runs in
 // a session of its own, so signals to the client's process group leave it alone.
-[[nodiscard]] Result<LockProcess> start_lock_protection(const std::filesystem::path& mount_folder,
-                                                        std::int64_t device);
+[[nodiscard]] Result<volume::LockProcess> start_lock_protection(
+    const std::filesystem::path& mount_folder, std::int64_t device);
 
 // The orderly end, once the volume has been detached: writes "closed\n", closes the input and
 // waits for the process. Failures are ignored; the client never kills the process.
-void end_lock_protection(LockProcess& lock_process);
+void end_lock_protection(volume::LockProcess& lock_process);
 
 }  // namespace quorl::vault

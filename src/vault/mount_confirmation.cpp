@@ -7,8 +7,8 @@
 #include "vault/image_status.h"
 #include "vault/mount_point.h"
 #include "vault/private_dir.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -36,11 +36,11 @@ Result<std::int64_t> confirm_mount(const std::filesystem::path& folder,
   if (!attached) return fail(attached.error());
   if (*attached == Attached::No) return fail(std::string(kMountNotConfirmed));
 
-  if (chmod_retrying(folder, 0700) != 0) return fail(std::string(kNoWorkspace));
+  if (chmod_retrying(folder, 0700) != 0) return fail(std::string(volume::kNoWorkspace));
   for (const char* name : kVolumeFolders) QUORL_TRY(ensure_private_dir(folder / name));
 
-  auto device = device_of(folder);
-  if (!device) return fail(std::string(kNoWorkspace));
+  auto device = volume::device_of(folder);
+  if (!device) return fail(std::string(volume::kNoWorkspace));
   return *device;
 }
 

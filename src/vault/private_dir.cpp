@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 
@@ -13,7 +13,7 @@ Status ensure_private_dir(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return fail(std::string(kCannotCreateFolder));
   struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0) return fail(std::string(kNoWorkspace));
+  if (::lstat(folder.c_str(), &status) != 0) return fail(std::string(volume::kNoWorkspace));
   if (!S_ISDIR(status.st_mode) || (status.st_mode & 077) != 0)
     return fail(std::string(kFolderPermissions));
   return {};

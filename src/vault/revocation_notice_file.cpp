@@ -9,7 +9,8 @@
 
 namespace quorl::vault {
 
-Status write_revocation_notice(const std::filesystem::path& app_data_dir, const Uuid& binding_id) {
+Status write_revocation_notice(const std::filesystem::path& app_data_dir,
+                               const volume::Uuid& binding_id) {
   constexpr std::string_view kNotWritten = "本机资料已锁定，请在 VELUN 设置重试解绑";
   if (app_data_dir.empty()) return fail("无法确定应用数据目录");
   auto path = app_data_dir / core::kRevocationNoticeFile;

@@ -7,8 +7,8 @@
 #include "vault/folder_entries.h"
 #include "vault/image_status.h"
 #include "vault/mount_point.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -22,7 +22,7 @@ Status handle_entry(const WorkspacePaths& paths, const std::string& name) {
   auto mounted = is_mount_point(entry);
   if (!mounted) return fail(mounted.error());
   if (*mounted == Mounted::No) return {};
-  if (!is_text(name)) return fail(std::string(kNoWorkspace));
+  if (!is_text(name)) return fail(std::string(volume::kNoWorkspace));
   if (!looks_like_image_name(name)) return fail(std::string(kForeignMount));
   auto attached = image_attached_at(paths.image(name), entry);
   if (!attached) return fail(attached.error());

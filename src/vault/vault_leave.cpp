@@ -34,10 +34,11 @@ Status forget_and_restart(fw::AppHandle& app, account::Account& account) {
 
 }  // namespace
 
-Status vault_leave(fw::AppHandle& app, account::Account& account, Unbind unbind,
+Status vault_leave(fw::AppHandle& app, const Workspace& workspace, Unbind unbind,
                    const account::ServiceOptions& service) {
+  account::Account& account = workspace.account;
   auto operation = account.operation_lock.lock();
-  auto closed = close_workspace(app);
+  auto closed = close_workspace(workspace);
   if (!closed) return fail(closed.error());
   if (!*closed) return forget_and_restart(app, account);
 

@@ -12,8 +12,8 @@
 #include "vault/attach_workspace.h"
 #include "vault/disk_image_tool.h"
 #include "vault/lock_protection.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -39,32 +39,34 @@ Result<AttachedVolume> attach_on_blocking_thread(fw::AppHandle& app, std::string
   });
 }
 
-Result<LockProcess> protect_or_detach(const AttachedVolume& volume) {
-  auto lock_process = start_lock_protection(volume.mount_folder, volume.device);
+Result<volume::LockProcess> protect_or_detach(const AttachedVolume& attached) {
+  auto lock_process = start_lock_protection(attached.mount_folder, attached.device);
   if (lock_process) return lock_process;
-  QUORL_TRY(detach_volume(volume.mount_folder));
+  QUORL_TRY(detach_volume(attached.mount_folder));
   return fail(std::string(kCannotProtect));
 }
 
 }  // namespace
 
-void notify_memory_service(fw::AppHandle& app) {
-  if (auto memory = app.state<memory::Memory>()) memory::send_app_lock_state(app, memory);
+void notify_memory_service(fw::AppHandle& app, memory::Memory& memory) {
+  memory::send_app_lock_state(app, memory);
 }
 
-void start_app_lock_notifier(fw::AppHandle& app) {
+void start_app_lock_notifier(fw::AppHandle& app, memory::Memory& memory) {
   try {
-    // The application handle lives as long as the process, so the thread may keep it.
-    std::thread([&app] { notify_memory_service(app); }).detach();
+    // The application handle and the memory state live as long as the process, so the thread
+    // may keep them.
+    std::thread([&app, &memory] { notify_memory_service(app, memory); }).detach();
   } catch (const std::system_error&) {
     // No thread for the notice: the workspace is open all the same, and the memory service
     // starts with the pages' first request instead.
   }
 }
 
-Result<json> vault_challenge(account::Account& account, const account::ServiceOptions& service) {
+Result<json> vault_challenge(const Workspace& workspace, const account::ServiceOptions& service) {
+  account::Account& account = workspace.account;
   auto held = account.operation_lock.lock();
-  QUORL_TRY(require_no_workspace());
+  QUORL_TRY(workspace.volume.require_no_workspace());
   auto client = account::account_http_client(service);
   if (!client) return fail(client.error());
   auto base_url = account::account_base_url(service);
@@ -74,10 +76,11 @@ Result<json> vault_challenge(account::Account& account, const account::ServiceOp
   return account::request_binding_challenge(*client, *base_url, *token);
 }
 
-Status vault_open(fw::AppHandle& app, account::Account& account, const json& proof,
+Status vault_open(fw::AppHandle& app, const Workspace& workspace, const json& proof,
                   account::Enroll enroll, std::string_view password, const OpenOptions& options) {
+  account::Account& account = workspace.account;
   auto held = account.operation_lock.lock();
-  QUORL_TRY(require_no_workspace());
+  QUORL_TRY(workspace.volume.require_no_workspace());
   auto token = signed_in_token(account);
   if (!token) return fail(token.error());
   auto client = account::account_http_client(options.service);
@@ -92,21 +95,22 @@ Status vault_open(fw::AppHandle& app, account::Account& account, const json& pro
   auto binding_id = account::open_workspace_request(*client, *base_url, *token, proof, enroll);
   if (!binding_id) return fail(binding_id.error());
 
-  auto volume = attach_on_blocking_thread(app, password, profile->sub, options.service);
-  if (!volume) return fail(volume.error());
-  auto lock_process = protect_or_detach(*volume);
+  auto attached = attach_on_blocking_thread(app, password, profile->sub, options.service);
+  if (!attached) return fail(attached.error());
+  auto lock_process = protect_or_detach(*attached);
   if (!lock_process) return fail(lock_process.error());
 
   // Should the fill fail, the record is dropped with it: the lock-protection process then
   // sees its input end and detaches the volume by itself.
-  QUORL_TRY(fill_vault({.root = volume->mount_folder,
-                        .token = std::move(*token),
-                        .lock_process = std::move(*lock_process),
-                        .grace_deadline = plus_seconds(monotonic_now(), kGraceSeconds),
-                        .device = volume->device,
-                        .binding_id = *binding_id,
-                        .closing = false}));
-  if (options.notify_app_lock) options.notify_app_lock(app);
+  QUORL_TRY(workspace.volume.fill(
+      {.root = attached->mount_folder,
+       .token = std::move(*token),
+       .lock_process = std::move(*lock_process),
+       .grace_deadline = volume::plus_seconds(volume::monotonic_now(), volume::kGraceSeconds),
+       .device = attached->device,
+       .binding_id = *binding_id,
+       .closing = false}));
+  if (options.notify_app_lock) options.notify_app_lock(app, workspace.memory);
   return {};
 }
 

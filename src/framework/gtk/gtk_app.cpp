@@ -73,7 +73,6 @@ GtkApp::GtkApp(const Builder& builder, AppContext context)
     : context_(std::move(context)),
       single_instance_(builder.single_instance_callback()),
       setup_(builder.setup_hook()),
-      states_(builder.states()),
       main_thread_(std::make_shared<MainThread>()),
       arguments_(process_arguments()),
       automation_(has_argument(arguments_, "--automation") ? Automation::On : Automation::Off),

@@ -42,7 +42,6 @@ class GtkApp final : public Application, public AppHandle {
   std::filesystem::path resource_dir() const override { return resource_dir_; }
   std::filesystem::path executable_dir() const override { return executable_dir_; }
   Runtime& runtime() override { return runtime_; }
-  StateRegistry& states() override { return *states_; }
 
  private:
   enum class Ending { Closed, Exit, Restart };
@@ -64,7 +63,6 @@ class GtkApp final : public Application, public AppHandle {
   AppContext context_;
   SingleInstanceCallback single_instance_;
   SetupHook setup_;
-  std::shared_ptr<StateRegistry> states_;
   std::shared_ptr<const MainThread> main_thread_;
   std::vector<std::string> arguments_;
   Automation automation_ = Automation::Off;

@@ -46,9 +46,6 @@ class HeadlessApp : public AppHandle {
   std::filesystem::path resource_dir() const override { return options_.resource_dir; }
   std::filesystem::path executable_dir() const override { return options_.executable_dir; }
   Runtime& runtime() override { return runtime_; }
-  StateRegistry& states() override { return *states_; }
-
-  void use_states(std::shared_ptr<StateRegistry> states) { states_ = std::move(states); }
   void set_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
   // Posts a request as a page of `window` (of `origin`) would, through the same bridge as the
@@ -78,7 +75,6 @@ class HeadlessApp : public AppHandle {
              std::function<void(std::string)> send);
 
   Options options_;
-  std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();
   CommandHandler handler_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

@@ -1,5 +1,5 @@
-// The control commands as the pages call them: through the dispatcher, with the process's one
-// control library found from the application's executable folder.
+// The control commands as the pages call them: through the dispatcher, with the control library
+// of the test's bundle.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ class ControlCommands : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    register_control_commands(table_);
-    auto states = std::make_shared<fw::StateRegistry>();
-    states->manage(std::make_shared<core::Core>(core_));
-    app_->use_states(states);
+    register_control_commands(table_, *native_, core_);
     app_->set_handler(
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
@@ -28,8 +25,6 @@ class ControlCommands : public ControlTest {
   app::CommandTable table_;
 };
 
-// The only test that uses the process's one library: a second one in the same process would find
-// it bound to this test's bundle.
 TEST_F(ControlCommands, StartStateAndStopTravelThroughTheDispatcher) {
   ASSERT_TRUE(invoke("native_heartbeat", json::object()));
   auto started =

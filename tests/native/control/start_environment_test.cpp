@@ -9,7 +9,7 @@
 #include "control/start_environment.h"
 #include "control/stop_run.h"
 #include "control_fixture.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control::testing {
 namespace {
@@ -289,13 +289,13 @@ TEST_F(ControlStart, TheWorkspaceCannotBeLockedWhileAStartWaitsForTheHost) {
   configure_host({{"faults", {{{"operation", "status"}, {"gate", gate->path().string()}}}}});
   started = std::async(std::launch::async, [&] { return start(kEnvironment); });
   gate->wait_for_arrival();
-  auto busy = vault::try_write_vault();
+  auto busy = volume_state_.try_write();
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error(), "正在保存资料，请稍后重试");
   gate->release();
   ASSERT_TRUE(test::ready_within(started));
   ASSERT_TRUE(started.get());
-  EXPECT_TRUE(vault::try_write_vault());
+  EXPECT_TRUE(volume_state_.try_write());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "memory/memory_request.h"
 #include "memory/memory_stop.h"
 #include "memory_fixture.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 namespace {
@@ -54,7 +54,7 @@ TEST_F(MemoryRequestTest, IdentifiersCountPerProcessAndLinesHaveSortedKeys) {
 }
 
 TEST_F(MemoryRequestTest, AppLockStateStartsTheServiceAndDropsTheAnswer) {
-  send_app_lock_state(*app_, memory_);
+  send_app_lock_state(*app_, *memory_);
   ASSERT_EQ(launches().size(), 1u);
   EXPECT_EQ(received_lines(),
             std::vector<std::string>{R"({"args":[],"id":1,"method":"appLockState"})"});

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vault_test::runs_of;
 using vault_test::WorkspaceTest;
+using volume::LockProcess;
 
 // Bounded wait for something the script does in its own time; generous, since it only
 // matters when the test is about to fail anyway.

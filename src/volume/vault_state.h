@@ -1,30 +1,20 @@
 #pragma once
 
 #include <array>
-#include <compare>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "support/poison.h"
 #include "support/process.h"
 #include "support/result.h"
+#include "volume/monotonic_clock.h"
+#include "volume/vault_lock.h"
 
-namespace quorl::vault {
-
-// An instant of the monotonic uptime clock, which stands still while the computer sleeps.
-struct MonotonicInstant {
-  std::int64_t seconds = 0;
-  std::int32_t nanoseconds = 0;
-  auto operator<=>(const MonotonicInstant&) const = default;
-};
-MonotonicInstant monotonic_now();
-MonotonicInstant plus_seconds(MonotonicInstant instant, std::int64_t seconds);
+namespace quorl::volume {
 
 using Uuid = std::array<std::uint8_t, 16>;
 
@@ -55,51 +45,6 @@ inline constexpr std::int64_t kGraceSeconds = 60;
 // `device` keeps it; nothing when the path's status cannot be read. Whoever fills the record
 // must take `device` from here so that the volume check compares like with like.
 std::optional<std::int64_t> device_of(const std::filesystem::path& path);
-
-// A read-write lock that prefers writers and never forgets a writer's abnormal end.
-//
-// A read that does not wait fails while a writer holds the lock and also while any thread is
-// queued for it, so a writer waiting behind running readers is never starved by new ones.
-// Waiting readers and writers are served in the order they arrived; readers that arrive
-// together behind the same writer are let in together.
-class VaultLock {
- public:
-  // Called once per thread that has to queue, right after it joined the queue (with the lock's
-  // own mutex held: it must not touch the lock). Lets tests order threads without sleeping.
-  using QueuedHook = std::function<void()>;
-
-  explicit VaultLock(QueuedHook on_queued = {}) : on_queued_(std::move(on_queued)) {}
-  VaultLock(const VaultLock&) = delete;
-  VaultLock& operator=(const VaultLock&) = delete;
-
-  bool try_lock_shared();
-  void lock_shared();
-  void unlock_shared();
-  bool try_lock();
-  void lock();
-  void unlock();
-
-  void poison();
-  bool poisoned() const;
-  std::size_t queued() const;
-
- private:
-  enum class Mode { Read, Write };
-  struct Waiter {
-    Mode mode;
-    bool admitted = false;
-  };
-  void wait_in_queue(std::unique_lock<std::mutex>& held, Mode mode);
-  void admit_waiters();
-
-  mutable std::mutex mutex_;
-  std::condition_variable admitted_;
-  std::list<Waiter*> queue_;
-  std::size_t readers_ = 0;
-  bool writer_ = false;
-  bool poisoned_ = false;
-  QueuedHook on_queued_;
-};
 
 class VaultState;
 
@@ -134,7 +79,8 @@ class VaultWriteGuard {
   VaultWriteGuard(VaultLock* lock, std::optional<VaultRecord>* value);
   VaultLock* lock_;
   std::optional<VaultRecord>* value_;
-  int exceptions_at_entry_;
+  // Declared after the lock: it poisons before the lock is given back.
+  Poison::Watch watch_;
 };
 
 // What the binding watcher needs, copied under a waiting read; nothing when empty or poisoned.
@@ -150,9 +96,9 @@ struct VaultStateOptions {
   VaultLock::QueuedHook on_queued;
 };
 
-// The unlocked volume behind its lock. The client has exactly one (`VaultState::process()`,
-// which the free functions below use); tests make their own to choose the clock and to watch
-// the queue.
+// The unlocked volume behind its lock: one per process, built at start-up and handed to whoever
+// works in the volume (the core-program runner, environment starts, the memory service) or opens,
+// watches and closes it. Tests make their own to choose the clock and to watch the queue.
 class VaultState {
  public:
   VaultState() : VaultState(VaultStateOptions{}) {}
@@ -160,13 +106,18 @@ class VaultState {
   VaultState(const VaultState&) = delete;
   VaultState& operator=(const VaultState&) = delete;
 
-  static VaultState& process();
-
+  // Never waits; refuses with kNoWorkspace while a writer holds or waits for the lock, when
+  // poisoned, empty, closing, past the grace deadline, or when `root` is no longer the volume.
   [[nodiscard]] Result<VolumeGuard> active_volume();
+  // Waiting read: kWorkspaceOpen when filled (closing or not), kNoWorkspace when poisoned.
   [[nodiscard]] Status require_no_workspace();
+  // Waiting write that replaces the value (only opening the workspace does this).
   [[nodiscard]] Status fill(VaultRecord record);
+  // The write lock tried without waiting: kVolumeBusy while anyone holds it or it is poisoned.
   [[nodiscard]] Result<VaultWriteGuard> try_write();
   [[nodiscard]] std::optional<VaultSnapshot> snapshot();
+  // Waiting write: moves the grace deadline to now + 60 s when the value is filled, not
+  // closing, not poisoned and still bound as `binding_id`.
   void refresh_grace_deadline(const Uuid& binding_id);
 
  private:
@@ -179,23 +130,4 @@ class VaultState {
   std::optional<VaultRecord> value_;
 };
 
-// Never waits; refuses with kNoWorkspace while a writer holds or waits for the lock, when
-// poisoned, empty, closing, past the grace deadline, or when `root` is no longer the volume.
-[[nodiscard]] Result<VolumeGuard> active_volume();
-
-// Waiting read: kWorkspaceOpen when filled (closing or not), kNoWorkspace when poisoned.
-[[nodiscard]] Status require_no_workspace();
-
-// Waiting write that replaces the value (only opening the workspace does this).
-[[nodiscard]] Status fill_vault(VaultRecord record);
-
-// The write lock tried without waiting: kVolumeBusy while anyone holds it or it is poisoned.
-[[nodiscard]] Result<VaultWriteGuard> try_write_vault();
-
-[[nodiscard]] std::optional<VaultSnapshot> snapshot_vault();
-
-// Waiting write: moves the grace deadline to now + 60 s when the value is filled, not closing,
-// not poisoned and still bound as `binding_id`.
-void refresh_grace_deadline(const Uuid& binding_id);
-
-}  // namespace quorl::vault
+}  // namespace quorl::volume

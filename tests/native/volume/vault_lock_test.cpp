@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
-namespace quorl::vault {
+namespace quorl::volume {
 namespace {
 
 // The order in which threads got the lock.
@@ -113,4 +113,4 @@ TEST(VaultLock, ReadersQueuedTogetherEnterTogetherBeforeALaterWriter) {
 }
 
 }  // namespace
-}  // namespace quorl::vault
+}  // namespace quorl::volume

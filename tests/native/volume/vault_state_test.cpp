@@ -1,4 +1,4 @@
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -14,7 +14,7 @@
 
 #include "common/temporary_folder.h"
 
-namespace quorl::vault {
+namespace quorl::volume {
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,22 +250,5 @@ TEST_F(VaultStateTest, FillingReplacesAndDropsTheOldRecord) {
   EXPECT_EQ(state_.snapshot()->grace_deadline, plus_seconds(now(), 90));
 }
 
-TEST(ProcessVaultState, FreeFunctionsShareOneVolume) {
-  test::TemporaryFolder folder{"quorl-vault"};
-  const fs::path root = folder.path();
-
-  EXPECT_EQ(message(require_no_workspace()), "ok");
-  ASSERT_TRUE(fill_vault({.root = root,
-                          .grace_deadline = plus_seconds(monotonic_now(), 60),
-                          .device = *device_of(root),
-                          .binding_id = kBinding}));
-  EXPECT_EQ(message(active_volume()), "ok");
-  EXPECT_EQ(message(require_no_workspace()), kOpen);
-  refresh_grace_deadline(kBinding);
-  EXPECT_TRUE(snapshot_vault());
-  try_write_vault()->value().reset();
-  EXPECT_EQ(message(active_volume()), kLocked);
-}
-
 }  // namespace
-}  // namespace quorl::vault
+}  // namespace quorl::volume
