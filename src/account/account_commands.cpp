@@ -8,16 +8,13 @@
 namespace quorl::account {
 Result<nlohmann::ordered_json> account_status(Account& account, const ServiceOptions& service) {
   auto operation = account.operation_lock.lock();
-  auto token = read_token(account);
-  if (!token) return fail(token.error());
-  if (!*token) return nullptr;
-  auto client = account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  auto profile = fetch_profile(*client, *base_url, **token);
+  auto token = QUORL_TRY(read_token(account));
+  if (!token) return nullptr;
+  auto client = QUORL_TRY(account_http_client(service));
+  auto base_url = QUORL_TRY(account_base_url(service));
+  auto profile = fetch_profile(client, base_url, *token);
   if (profile) return profile_json(*profile);
-  if (profile.error() != kSignInExpired) return fail(profile.error());
+  if (profile.error().kind != FailureKind::SignInExpired) return fail(profile.error().message);
   QUORL_TRY(clear_token(account));
   return nullptr;
 }
@@ -25,14 +22,11 @@ Result<nlohmann::ordered_json> account_status(Account& account, const ServiceOpt
 Status account_logout(Account& account, volume::VaultState& volume, const ServiceOptions& service) {
   auto operation = account.operation_lock.lock();
   QUORL_TRY(volume.require_no_workspace());
-  auto token = read_token(account);
-  if (!token) return fail(token.error());
-  if (!*token) return clear_token(account);
-  auto client = account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  QUORL_TRY(logout_request(*client, *base_url, **token));
+  auto token = QUORL_TRY(read_token(account));
+  if (!token) return clear_token(account);
+  auto client = QUORL_TRY(account_http_client(service));
+  auto base_url = QUORL_TRY(account_base_url(service));
+  QUORL_TRY(logout_request(client, base_url, *token));
   return clear_token(account);
 }
 

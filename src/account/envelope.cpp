@@ -52,16 +52,17 @@ bool is_int32(const json& code) {
 
 }  // namespace
 
-Result<json> decode_envelope(const HttpAnswer& answer, DataForm form) {
-  if (answer.status == 401 || answer.status == 403) return fail(std::string(kSignInExpired));
-  if (answer.status < 200 || answer.status > 299) return fail(std::string(kCannotReachService));
-  if (!answer.body) return fail(std::string(kInvalidAnswer));
+ServiceResult<json> decode_envelope(const HttpAnswer& answer, DataForm form) {
+  if (answer.status == 401 || answer.status == 403)
+    return std::unexpected(ServiceFailure(std::string(kSignInExpired), FailureKind::SignInExpired));
+  if (answer.status < 200 || answer.status > 299) return fail(kCannotReachService);
+  if (!answer.body) return fail(kInvalidAnswer);
   auto envelope = read_json(*answer.body, JsonRules::Strict);
-  if (!envelope || !envelope->is_object()) return fail(std::string(kInvalidAnswer));
+  if (!envelope || !envelope->is_object()) return fail(kInvalidAnswer);
   auto code = envelope->find("code");
   if (code == envelope->end() || !is_int32(*code) || !has_form(*envelope, form))
-    return fail(std::string(kInvalidAnswer));
-  if (code->get<std::int64_t>() != 0) return fail(std::string(kInvalidAnswer));
+    return fail(kInvalidAnswer);
+  if (code->get<std::int64_t>() != 0) return fail(kInvalidAnswer);
   auto data = envelope->find("data");
   return data == envelope->end() ? json(nullptr) : *data;
 }

@@ -65,21 +65,19 @@ json session_snapshot(RunRegistry& runs) {
 }  // namespace
 
 Result<json> client_state(NativeControl& native, const core::Core& core) {
-  auto output = core::run_core_program(core, {"state", "--json"}, std::nullopt);
-  if (!output) return fail(output.error());
-  auto report = read_report(*output);
-  if (!report) return fail(report.error());
+  auto output = QUORL_TRY(core::run_core_program(core, {"state", "--json"}, std::nullopt));
+  auto report = QUORL_TRY(read_report(output));
 
-  json& runtime = (*report)["runtime"];
+  json& runtime = report["runtime"];
   runtime["protectionSetup"] = native.load().has_value();
-  json workspace_member = report->value("workspace", json());
+  json workspace_member = report.value("workspace", json());
   std::string workspace = workspace_member.is_string() ? workspace_member.get<std::string>() : "";
   set_host_members(runtime, observe_native_status(native, std::nullopt, std::nullopt), workspace);
 
   reconcile_runs(native, *core.runs);
-  (*report)["sessions"] = session_snapshot(*core.runs);
+  report["sessions"] = session_snapshot(*core.runs);
   // A path that is not UTF-8 cannot be a JSON text; its invalid bytes are shown replaced.
-  (*report)["core"] = text::lossy_utf8(core.core_path.native());
+  report["core"] = text::lossy_utf8(core.core_path.native());
   return report;
 }
 

@@ -50,9 +50,8 @@ Result<json> read_reply(const std::string& text) {
 Result<json> native_call(NativeControl& native, json request) {
   const auto& library = native.load();
   if (!library) return fail(library.error());
-  auto text = encode_request(request);
-  if (!text) return fail(text.error());
-  char* reply = library->call(text->c_str());
+  auto text = QUORL_TRY(encode_request(request));
+  char* reply = library->call(text.c_str());
   if (!reply) return fail("原生控制没有返回结果");
   return read_reply(take_native_text(reply, library->free));
 }

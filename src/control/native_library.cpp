@@ -49,8 +49,7 @@ std::optional<std::string> read_all(int file) {
 // must be exactly the file this build was made with.
 Status verify_digest(int file, std::string_view expected_sha256) {
   auto content = read_all(file);
-  if (!content || sha256::hex(*content) != lower_case(expected_sha256))
-    return fail(std::string(kUnverified));
+  if (!content || sha256::hex(*content) != lower_case(expected_sha256)) return fail(kUnverified);
   return {};
 }
 
@@ -73,13 +72,12 @@ Result<NativeLibrary> open_library(int file) {
 }
 
 Result<NativeLibrary> load_library(const LibrarySource& source) {
-  auto library = bundle_library_path(source.executable_dir);
-  if (!library) return fail(library.error());
-  const std::string& path = library->native();
+  auto library = QUORL_TRY(bundle_library_path(source.executable_dir));
+  const std::string& path = library.native();
   if (path.find('\0') != std::string::npos) return fail("原生组件路径无效");
   // One open for the check and the load, so nothing can be swapped in between.
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!file) return fail(std::string(kUnverified));
+  if (!file) return fail(kUnverified);
   QUORL_TRY(verify_digest(file.get(), source.expected_sha256));
   if (source.after_check) source.after_check();
   return open_library(file.get());

@@ -32,14 +32,13 @@ bool blocks_start(const EnvironmentRun* run) {
 // The host's readiness for this environment in this workspace; answers its digest.
 Result<std::string> check_host(NativeControl& native, const std::string& key,
                                const std::string& workspace) {
-  auto observation = observe_native_status(native, key, std::nullopt);
-  if (!observation) return fail(observation.error());
-  auto bound = observation->find("workspacePath");
-  if (bound == observation->end() || !bound->is_string() || *bound != workspace)
-    return fail(std::string(kOtherWorkspace));
-  if (observation->value("phase", json()) != "ready") return fail(protection_reasons(*observation));
-  auto digest = observation->find("configurationSHA256");
-  if (digest == observation->end() || !digest->is_string()) return fail("未取得当前环境配置摘要");
+  auto observation = QUORL_TRY(observe_native_status(native, key, std::nullopt));
+  auto bound = observation.find("workspacePath");
+  if (bound == observation.end() || !bound->is_string() || *bound != workspace)
+    return fail(kOtherWorkspace);
+  if (observation.value("phase", json()) != "ready") return fail(protection_reasons(observation));
+  auto digest = observation.find("configurationSHA256");
+  if (digest == observation.end() || !digest->is_string()) return fail("未取得当前环境配置摘要");
   return digest->get<std::string>();
 }
 
@@ -98,31 +97,28 @@ Status start_environment(NativeControl& native, const core::Core& core, fw::AppH
   if (!client.empty() || open)
     return fail("此 Mac 系统入口当前只支持环境浏览器；应用联动与网页转交仍待接入。");
   auto key = uuid::canonical(id);
-  if (!key) return fail(std::string(kInvalidEnvironment));
+  if (!key) return fail(kInvalidEnvironment);
   // Held to the end, so the workspace cannot be locked while the start is under way.
-  auto volume = core.volume.active_volume();
-  if (!volume) return fail(volume.error());
-  std::string workspace = (volume->root() / "Workspace").native();
+  auto volume = QUORL_TRY(core.volume.active_volume());
+  std::string workspace = (volume.root() / "Workspace").native();
   if (text::lossy_utf8(workspace) != workspace) return fail("当前账号工作区路径无效");
 
-  auto digest = check_host(native, *key, workspace);
-  if (!digest) return fail(digest.error());
+  auto digest = QUORL_TRY(check_host(native, *key, workspace));
   RunRegistry& runs = *core.runs;
   {
     auto locked = runs.lock();
-    if (blocks_start(locked.find(*key))) return fail(std::string(kRunningOrCleaning));
+    if (blocks_start(locked.find(*key))) return fail(kRunningOrCleaning);
   }
-  auto reserved = native_call(native, {{"environmentID", *key}, {"operation", "reserve"}});
-  if (!reserved) return fail(reserved.error());
-  auto run_id = parse_reservation(*reserved, *key, workspace);
-  if (!run_id) return fail(run_id.error());
-  if (!record_new_run(runs, app, *key, *run_id)) {
+  auto reserved =
+      QUORL_TRY(native_call(native, {{"environmentID", *key}, {"operation", "reserve"}}));
+  auto run_id = QUORL_TRY(parse_reservation(reserved, *key, workspace));
+  if (!record_new_run(runs, app, *key, run_id)) {
     // Another start of the environment came first: give back the reservation made here.
-    (void)native_call(native, stop_request(*key, *run_id));
-    return fail(std::string(kRunningOrCleaning));
+    (void)native_call(native, stop_request(*key, run_id));
+    return fail(kRunningOrCleaning);
   }
-  auto settlement = start_and_settle(native, runs, *key, *run_id, *digest);
-  return finish_run(runs, app, *key, *run_id, settlement);
+  auto settlement = start_and_settle(native, runs, *key, run_id, digest);
+  return finish_run(runs, app, *key, run_id, settlement);
 }
 
 }  // namespace quorl::control

@@ -42,7 +42,7 @@ void reap_in_background(process::Child child) {
 }  // namespace
 
 Status open_directory(const std::filesystem::path& path, const FolderOpener& opener) {
-  if (!names_directory(path)) return fail(std::string(kFolderMissing));
+  if (!names_directory(path)) return fail(kFolderMissing);
   auto argument = opener_argument(path);
   if (!argument) return fail(std::move(argument.error()));
   auto child = process::spawn({

@@ -27,10 +27,6 @@ bool is_known_client(std::string_view client) {
   return client == "codex" || client == "claude-code";
 }
 
-std::string text(std::string_view message) {
-  return std::string(message);
-}
-
 // Service requests block for up to the ready wait plus the reply wait, so they run on the
 // runtime's blocking threads, never on its task threads.
 template <class Job>
@@ -38,7 +34,7 @@ Result<json> on_blocking_thread(fw::AppHandle& app, Job job) {
   try {
     return app.runtime().run_blocking(std::move(job));
   } catch (const std::exception& error) {
-    return fail(text(kTaskFailed) + error.what());
+    return fail(std::string(kTaskFailed) + error.what());
   }
 }
 
@@ -87,16 +83,16 @@ bool is_passable_method(std::string_view method) {
 Result<std::string> profile_directory(std::string_view core_output) {
   // Strict: a leading byte-order mark is text before the string, not something to skip.
   auto value = read_json(core_output, JsonRules::Strict);
-  if (!value || !value->is_string()) return fail(text(kInvalidProfileOutput));
+  if (!value || !value->is_string()) return fail(kInvalidProfileOutput);
   auto path = value->get<std::string>();
-  if (!path.starts_with('/')) return fail(text(kInvalidProfileDirectory));
+  if (!path.starts_with('/')) return fail(kInvalidProfileDirectory);
   return path;
 }
 
 Result<json> memory_call(fw::AppHandle& app, std::string_view window, Memory& memory,
                          std::string_view method, json args) {
-  if (window != app::kMainWindow) return fail(text(kUnsupportedOperation));
-  if (!is_passable_method(method)) return fail(text(kUnsupportedOperation));
+  if (window != app::kMainWindow) return fail(kUnsupportedOperation);
+  if (!is_passable_method(method)) return fail(kUnsupportedOperation);
   return on_blocking_thread(
       app, [&app, &memory, method = std::string(method), args = std::move(args)]() mutable {
         return memory_request(app, memory, method, std::move(args));
@@ -105,11 +101,11 @@ Result<json> memory_call(fw::AppHandle& app, std::string_view window, Memory& me
 
 Result<json> memory_connect(fw::AppHandle& app, std::string_view window, Memory& memory,
                             const core::Core& core, const AgentConnection& connection) {
-  if (window != app::kMainWindow) return fail(text(kInvalidClientOrScope));
-  if (!is_known_mode(connection.mode)) return fail(text(kInvalidClientOrScope));
-  if (!is_known_client(connection.client_id)) return fail(text(kInvalidClientOrScope));
+  if (window != app::kMainWindow) return fail(kInvalidClientOrScope);
+  if (!is_known_mode(connection.mode)) return fail(kInvalidClientOrScope);
+  if (!is_known_client(connection.client_id)) return fail(kInvalidClientOrScope);
   auto environment_id = uuid::canonical(connection.environment_id);
-  if (!environment_id) return fail(text(kInvalidEnvironmentId));
+  if (!environment_id) return fail(kInvalidEnvironmentId);
 
   // The core program runs on this task thread and holds the volume while it runs.
   auto output = core::run_core_program(
@@ -119,11 +115,10 @@ Result<json> memory_connect(fw::AppHandle& app, std::string_view window, Memory&
   return on_blocking_thread(app,
                             [&app, &memory, connection, environment_id = *environment_id,
                              output = std::move(*output)]() -> Result<json> {
-                              auto profile = profile_directory(output);
-                              if (!profile) return fail(profile.error());
+                              auto profile = QUORL_TRY(profile_directory(output));
                               return memory_request(
                                   app, memory, kConnectMethod,
-                                  connect_arguments(connection, environment_id, *profile));
+                                  connect_arguments(connection, environment_id, profile));
                             });
 }
 

@@ -4,10 +4,9 @@ namespace quorl::memory {
 
 Result<bool> MemoryService::has_ended() {
   if (exit_status) return true;
-  auto status = child.try_wait();
-  if (!status) return fail(status.error());
-  if (!*status) return false;
-  exit_status = **status;
+  auto status = QUORL_TRY(child.try_wait());
+  if (!status) return false;
+  exit_status = *status;
   return true;
 }
 

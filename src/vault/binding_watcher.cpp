@@ -12,18 +12,17 @@ namespace {
 
 enum class Next { Continue, Restarted };
 
-Result<bool> check(const volume::VaultSnapshot& snapshot, const account::ServiceOptions& service) {
-  auto client = account::account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  return account::check_binding(*client, *base_url, snapshot.token, snapshot.binding_id);
+account::ServiceResult<bool> check(const volume::VaultSnapshot& snapshot,
+                                   const account::ServiceOptions& service) {
+  auto client = QUORL_TRY(account::account_http_client(service));
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  return account::check_binding(client, base_url, snapshot.token, snapshot.binding_id);
 }
 
 // Whether the check's outcome calls for locking the workspace.
-bool must_lock(const Result<bool>& outcome, const volume::VaultSnapshot& snapshot) {
+bool must_lock(const account::ServiceResult<bool>& outcome, const volume::VaultSnapshot& snapshot) {
   if (outcome) return !*outcome;
-  if (outcome.error() == account::kSignInExpired) return true;
+  if (outcome.error().kind == account::FailureKind::SignInExpired) return true;
   return volume::monotonic_now() >= snapshot.grace_deadline;
 }
 

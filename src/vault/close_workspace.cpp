@@ -23,9 +23,8 @@ Status tear_down(const Workspace& workspace, const volume::VaultRecord& record) 
 }  // namespace
 
 Result<std::optional<ClosedWorkspace>> close_workspace(const Workspace& workspace) {
-  auto guard = workspace.volume.try_write();
-  if (!guard) return fail(guard.error());
-  auto& value = guard->value();
+  auto guard = QUORL_TRY(workspace.volume.try_write());
+  auto& value = guard.value();
   if (!value) return std::optional<ClosedWorkspace>();
 
   value->closing = true;

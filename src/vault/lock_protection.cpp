@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/diagnostics.h"
 #include "support/process.h"
 #include "vault/build_paths.h"
 #include "vault/workspace_messages.h"
@@ -22,7 +23,10 @@ Result<volume::LockProcess> start_lock_protection(const std::filesystem::path& m
       // decides when it acts.
       .session = process::Session::Own,
   });
-  if (!child) return fail(std::string(kCannotProtect));
+  if (!child) {
+    log_failure("cannot start the lock protection of " + mount_folder.string(), child.error());
+    return fail(kCannotProtect);
+  }
   return volume::LockProcess{.child = std::move(*child)};
 }
 

@@ -55,9 +55,9 @@ bool VaultState::usable(const VaultRecord& record) const {
 }
 
 Result<VolumeGuard> VaultState::active_volume() {
-  if (!lock_.try_lock_shared()) return fail(std::string(kNoWorkspace));
+  if (!lock_.try_lock_shared()) return fail(kNoWorkspace);
   VolumeGuard guard(&lock_, nullptr);
-  if (lock_.poisoned() || !value_ || !usable(*value_)) return fail(std::string(kNoWorkspace));
+  if (lock_.poisoned() || !value_ || !usable(*value_)) return fail(kNoWorkspace);
   guard.record_ = &*value_;
   return guard;
 }
@@ -65,8 +65,8 @@ Result<VolumeGuard> VaultState::active_volume() {
 Status VaultState::require_no_workspace() {
   lock_.lock_shared();
   VolumeGuard held(&lock_, nullptr);
-  if (lock_.poisoned()) return fail(std::string(kNoWorkspace));
-  if (value_) return fail(std::string(kWorkspaceOpen));
+  if (lock_.poisoned()) return fail(kNoWorkspace);
+  if (value_) return fail(kWorkspaceOpen);
   return {};
 }
 
@@ -79,15 +79,15 @@ Status VaultState::fill(VaultRecord record) {
   auto guard = write();
   // A refused record is dropped here, which closes the lock-protection process's input: the
   // script then detaches the volume on its own.
-  if (lock_.poisoned()) return fail(std::string(kNoWorkspace));
+  if (lock_.poisoned()) return fail(kNoWorkspace);
   guard.value() = std::move(record);
   return {};
 }
 
 Result<VaultWriteGuard> VaultState::try_write() {
-  if (!lock_.try_lock()) return fail(std::string(kVolumeBusy));
+  if (!lock_.try_lock()) return fail(kVolumeBusy);
   VaultWriteGuard guard(&lock_, &value_);
-  if (lock_.poisoned()) return fail(std::string(kVolumeBusy));
+  if (lock_.poisoned()) return fail(kVolumeBusy);
   return guard;
 }
 

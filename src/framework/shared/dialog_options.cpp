@@ -65,9 +65,8 @@ Result<OpenOptions> parse_open_options(const json& args) {
       parsed.default_path = std::filesystem::path(default_path->get<std::string>());
   }
   if (const json* filters = present(*options, "filters")) {
-    auto parsed_filters = parse_filters(*filters);
-    if (!parsed_filters) return std::unexpected(parsed_filters.error());
-    parsed.filters = std::move(*parsed_filters);
+    auto parsed_filters = QUORL_TRY(parse_filters(*filters));
+    parsed.filters = std::move(parsed_filters);
   }
   return parsed;
 }
