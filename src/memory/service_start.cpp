@@ -2,7 +2,6 @@
 
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "memory/host_executable.h"
 #include "memory/memory_messages.h"
@@ -34,16 +33,6 @@ Result<process::SpawnOptions> launch_in_volume(volume::VaultState& state,
   // The read lock is held only while the volume's root is read.
   auto volume = QUORL_TRY(state.active_volume());
   return service_launch(program, volume.root(), host);
-}
-
-// A process whose start failed has had its input closed; it is waited for, without a time
-// limit and without a signal, so that it does not linger as a zombie.
-void reap_in_background(process::Child child) {
-  try {
-    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the process is left to be reaped when the client ends.
-  }
 }
 
 }  // namespace
@@ -89,7 +78,7 @@ Status start_memory_service(fw::AppHandle& app, const Memory& memory,
     bool has_input = static_cast<bool>(child->stdin_fd());
     child->stdin_fd().reset();
     child->stdout_fd().reset();
-    reap_in_background(std::move(*child));
+    process::reap_in_background(std::move(*child));
     return fail(std::string(has_input ? kServiceOutputUnavailable : kServiceInputUnavailable));
   }
 
@@ -109,7 +98,7 @@ Status start_memory_service(fw::AppHandle& app, const Memory& memory,
   if (reading) started = startup->wait_for(options.ready_wait);
   if (!reading || !started || !*started) {
     input->close();
-    reap_in_background(std::move(*child));
+    process::reap_in_background(std::move(*child));
     if (!reading) return fail(reading.error());
     return fail(started ? started->error() : std::string(kServiceStartTimeout));
   }

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -299,6 +301,13 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 
 bool exited_successfully(int wait_status) {
   return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+void reap_in_background(Child child) {
+  try {
+    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
+  } catch (const std::system_error&) {
+  }
 }
 
 }  // namespace quorl::process

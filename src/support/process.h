@@ -102,6 +102,11 @@ struct Output {
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& set,
                                           const std::vector<std::string>& remove = {});
 
+// Waits for `child` on a thread of its own, without a time limit or a signal, so that nobody
+// has to wait for it and it does not stay behind as a zombie. Without a thread to spare it is
+// left to be reaped when the client ends.
+void reap_in_background(Child child);
+
 // True when the wait status says the child exited with status 0.
 bool exited_successfully(int wait_status);
 
