@@ -13,9 +13,9 @@ constexpr std::string_view kCancelled = "启动已取消，系统控制宿主已
 }  // namespace
 
 Status settle_run(EnvironmentRun& run, const Settlement& settlement) {
-  if (!settlement.stop_sent && run.running && !run.stopping) {
+  if (!settlement.stop_sent && run.phase == RunPhase::Running) {
     run.admitted = true;
-    run.stage = EnvironmentRun::kAdmitted;
+    run.stage = RunStage::Admitted;
     push_line(run, std::string(kAdmittedLine));
     return {};
   }
@@ -25,7 +25,7 @@ Status settle_run(EnvironmentRun& run, const Settlement& settlement) {
           : settlement.start.error();
   bool cancelled = settlement.reported && settlement.cleaned;
   run.admitted = false;
-  run.running = run.stopping = !settlement.cleaned;
+  run.phase = settlement.cleaned ? RunPhase::Ended : RunPhase::Stopping;
   run.failed = !cancelled;
   run.ended = cancelled ? std::string(kCancelled) : failure;
   if (cancelled) return {};

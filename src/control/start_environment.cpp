@@ -26,7 +26,7 @@ bool outcome_is(const Result<json>& response, std::string_view outcome) {
 }
 
 bool blocks_start(const EnvironmentRun* run) {
-  return run && (run->running || run->stopping);
+  return run && run->phase != RunPhase::Ended;
 }
 
 // The host's readiness for this environment in this workspace; answers its digest.
@@ -50,8 +50,8 @@ bool record_new_run(RunRegistry& runs, fw::AppHandle& app, const std::string& ke
   EnvironmentRun run{
       .lines = {std::string(kStartLine)},
       .run_id = run_id,
-      .running = true,
-      .stage = EnvironmentRun::kStarting,
+      .phase = RunPhase::Running,
+      .stage = RunStage::Starting,
   };
   emit_session(app, key, run);
   locked.insert(key, std::move(run));

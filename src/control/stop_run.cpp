@@ -15,8 +15,8 @@ Result<std::optional<std::string>> begin_stop(RunRegistry& runs, std::string_vie
   auto locked = runs.lock();
   EnvironmentRun* run = locked.find(id);
   if (!run) return fail("没有此环境的运行记录");
-  if (!run->running && !run->stopping) return std::optional<std::string>();
-  run->stopping = true;
+  if (run->phase == RunPhase::Ended) return std::optional<std::string>();
+  run->phase = RunPhase::Stopping;
   return std::optional<std::string>(run->run_id);
 }
 
@@ -36,7 +36,8 @@ Status stop_run(NativeControl& native, const core::Core& core, std::string_view 
   auto locked = runs.lock();
   // A start that replaced the record meanwhile keeps its own.
   if (EnvironmentRun* run = locked.find_generation(environment_id, *run_id)) {
-    run->running = run->stopping = run->admitted = false;
+    run->phase = RunPhase::Ended;
+    run->admitted = false;
     run->ended = "系统控制宿主已确认浏览器与代理清理。";
   }
   return {};

@@ -65,7 +65,7 @@ TEST_F(ClosingTest, OrderlyCloseStopsRunsThenTheMemoryServiceThenDetachesAndEnds
   EXPECT_LT(stop, input_ended) << "runs are stopped before the memory service is asked to end";
   EXPECT_LT(service_exit, detach) << "the memory service has ended before the volume goes";
   EXPECT_FALSE(is_running(memory_service));
-  EXPECT_FALSE(run_of(*core_, kEnvironment).running);
+  EXPECT_FALSE(run_of(*core_, kEnvironment).running());
 
   EXPECT_FALSE(mounted());
   // Told "closed" and waited for: it ended without a detach of its own.
@@ -167,8 +167,8 @@ TEST_F(ClosingTest, RunThatCannotBeStoppedEndsTheCloseAndTheNextRunIsNotAsked) {
   expect_closing_but_attached(volume_state_);
   EXPECT_LT(position([](const json& line) { return is_stop_of(line, kOtherEnvironment); }), 0);
   auto second = run_of(*core_, kOtherEnvironment);
-  EXPECT_TRUE(second.running);
-  EXPECT_FALSE(second.stopping);
+  EXPECT_TRUE(second.running());
+  EXPECT_FALSE(second.stopping());
   EXPECT_TRUE(is_running(memory_service));
   EXPECT_TRUE(mounted());
 
@@ -177,8 +177,8 @@ TEST_F(ClosingTest, RunThatCannotBeStoppedEndsTheCloseAndTheNextRunIsNotAsked) {
   auto closed = vault::close_workspace(workspace());
   ASSERT_TRUE(closed) << closed.error();
   EXPECT_TRUE(*closed);
-  EXPECT_FALSE(run_of(*core_, kEnvironment).running);
-  EXPECT_FALSE(run_of(*core_, kOtherEnvironment).running);
+  EXPECT_FALSE(run_of(*core_, kEnvironment).running());
+  EXPECT_FALSE(run_of(*core_, kOtherEnvironment).running());
   EXPECT_FALSE(is_running(memory_service));
   EXPECT_FALSE(mounted());
 }

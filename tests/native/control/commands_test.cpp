@@ -73,8 +73,8 @@ TEST_F(ControlCommands, ArgumentsAreCheckedBeforeAnyBodyRuns) {
 class ControlOpenInEnvironment : public ControlTest {};
 
 TEST_F(ControlOpenInEnvironment, ChecksTheAddressThenTheRunAndAlwaysRefuses) {
-  add_run(kEnvironment, {.run_id = "r1", .running = true});
-  add_run(kOtherEnvironment, {.run_id = "r2", .running = true, .stopping = true});
+  add_run(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  add_run(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   add_run(kThirdEnvironment, {.run_id = "r3", .ended = "已结束"});
   struct Case {
     std::string id;
@@ -96,7 +96,7 @@ TEST_F(ControlOpenInEnvironment, ChecksTheAddressThenTheRunAndAlwaysRefuses) {
     ASSERT_FALSE(opened) << c.id << " " << c.url;
     EXPECT_EQ(opened.error(), c.message) << c.id << " " << c.url;
   }
-  EXPECT_TRUE(run_of(kEnvironment).running);
+  EXPECT_TRUE(run_of(kEnvironment).running());
   EXPECT_TRUE(requests().empty());
 }
 

@@ -164,13 +164,13 @@ TEST(ControlRules, OnlyPlainHttpAddressesMayBeOpened) {
 
 TEST(ControlRules, SessionStatusListsItsKeysSorted) {
   EnvironmentRun run{
-      .lines = {"正在由 Mac 系统控制宿主核验并启动……"}, .run_id = "r", .running = true};
+      .lines = {"正在由 Mac 系统控制宿主核验并启动……"}, .run_id = "r", .phase = RunPhase::Running};
   EXPECT_EQ(session_status_json(run).dump(),
             R"({"admitted":false,"app":null,"ended":null,"failed":false,)"
             R"("lines":["正在由 Mac 系统控制宿主核验并启动……"],"running":true,"stage":1,)"
             R"("stopping":false})");
   run.ended = "完";
-  run.stage = EnvironmentRun::kAdmitted;
+  run.stage = RunStage::Admitted;
   EXPECT_EQ(session_status_json(run)["ended"], "完");
   EXPECT_EQ(session_status_json(run)["stage"], 5);
 
@@ -240,8 +240,7 @@ TEST(ControlRules, AStartSettlesItsRunAsTheHostAndTheRunSay) {
     SCOPED_TRACE(c.name);
     EnvironmentRun run{.lines = {"正在由 Mac 系统控制宿主核验并启动……"},
                        .run_id = "r",
-                       .running = true,
-                       .stopping = c.stopping_meanwhile};
+                       .phase = c.stopping_meanwhile ? RunPhase::Stopping : RunPhase::Running};
     EXPECT_EQ(settle_run(run, c.settlement), c.result);
     auto status = session_status_json(run);
     status.erase("lines");
@@ -253,8 +252,8 @@ TEST(ControlRules, AStartSettlesItsRunAsTheHostAndTheRunSay) {
 
 TEST(ControlRules, RegistryLooksUpByteForByteAndByGeneration) {
   RunRegistry registry;
-  registry.lock().insert(kEnvironment, {.run_id = "r1", .running = true});
-  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .stopping = true});
+  registry.lock().insert(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   registry.lock().insert(kThirdEnvironment, {.run_id = "r3"});
   auto locked = registry.lock();
   EXPECT_EQ(locked.find("0F8FAD5B-D9CB-469F-A165-70867728950E"), nullptr);
@@ -271,8 +270,8 @@ TEST(ControlRules, RegistryLooksUpByteForByteAndByGeneration) {
 
 TEST(ControlRules, RegistryListsRunsToStopWhenClosing) {
   RunRegistry registry;
-  registry.lock().insert(kEnvironment, {.run_id = "r1", .running = true});
-  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .stopping = true});
+  registry.lock().insert(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   registry.lock().insert(kThirdEnvironment, {.run_id = "r3"});
   auto ids = registry.active_environment_ids();
   std::sort(ids.begin(), ids.end());

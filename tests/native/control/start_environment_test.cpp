@@ -60,7 +60,7 @@ TEST_F(ControlStart, AdmitsARunAfterStatusReserveAndStart) {
             json::parse(R"({"admitted":true,"app":null,"ended":null,"failed":false,"lines":[")" +
                         std::string(kStartLine) + R"(",")" + kAdmittedLine +
                         R"("],"running":true,"stage":5,"stopping":false})"));
-  EXPECT_TRUE(run.running && run.admitted && !run.stopping && !run.failed);
+  EXPECT_TRUE(run.running() && run.admitted && !run.stopping() && !run.failed);
   expect_every_reply_freed_once();
 }
 
@@ -175,12 +175,12 @@ TEST_F(ControlStart, ARefusedStartIsCleanedUpAndReported) {
   EXPECT_EQ(started.error(), "代理节点不可用");
 
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running);
-  EXPECT_FALSE(run.stopping);
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.stopping());
   EXPECT_FALSE(run.admitted);
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.ended, "代理节点不可用");
-  EXPECT_EQ(run.stage, 1);
+  EXPECT_EQ(run.stage, RunStage::Starting);
   EXPECT_EQ(request_objects().back()["operation"], "stop");
   EXPECT_EQ(request_objects().back()["runID"], run.run_id);
   auto events = session_payloads();
@@ -196,8 +196,8 @@ TEST_F(ControlStart, AStartWhoseCleanUpFailsKeepsTheRunStopping) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "宿主连接中断");
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_TRUE(run.running);
-  EXPECT_TRUE(run.stopping);
+  EXPECT_TRUE(run.running());
+  EXPECT_TRUE(run.stopping());
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.ended, "宿主连接中断");
 
@@ -222,8 +222,8 @@ TEST_F(ControlStart, AStopWhileTheHostStartsCancelsTheStart) {
   ASSERT_TRUE(result) << result.error();
 
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running);
-  EXPECT_FALSE(run.stopping);
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.stopping());
   EXPECT_FALSE(run.failed);
   EXPECT_EQ(run.ended, "启动已取消，系统控制宿主已确认清理。");
   std::vector<std::string> operations;
