@@ -66,7 +66,11 @@ Result<std::unique_ptr<GtkApp>> GtkApp::create(const Builder& builder, AppContex
     return fail("invalid application identifier \"" + identifier + "\"");
   if (!context.assets) return fail("the application has no assets to serve");
   if (!gtk_init_check()) return fail("cannot open the display");
-  return std::unique_ptr<GtkApp>(new GtkApp(builder, std::move(context)));
+  std::unique_ptr<GtkApp> app(new GtkApp(builder, std::move(context)));
+  // The device key lives in this storage: the folders are private to the user before the web
+  // view writes anything there.
+  app->web_storage_ = QUORL_TRY(private_web_storage(app->app_data_dir_));
+  return app;
 }
 
 GtkApp::GtkApp(const Builder& builder, AppContext context)
@@ -155,7 +159,7 @@ void GtkApp::start() {
         return windows.empty() ? nullptr : windows.front()->web_view();
       },
   });
-  network_session_ = create_network_session(app_data_dir_);
+  network_session_ = create_network_session(web_storage_);
   install_default_window_icon(context_.default_window_icon, app_data_dir_ / "icons",
                               context_.config.identifier);
   open_windows();

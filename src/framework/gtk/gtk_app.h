@@ -16,6 +16,7 @@
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/page_bridge.h"
 #include "framework/gtk/web_window.h"
+#include "framework/shared/web_storage_folders.h"
 
 namespace quorl::fw::gtk {
 
@@ -67,6 +68,7 @@ class GtkApp final : public Application, public AppHandle {
   std::vector<std::string> arguments_;
   Automation automation_ = Automation::Off;
   std::filesystem::path app_data_dir_, home_dir_, resource_dir_, executable_dir_;
+  WebStorageFolders web_storage_;
 
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
