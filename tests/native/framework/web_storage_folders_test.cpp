@@ -71,9 +71,10 @@ TEST(WebStorageFolders, ArePrivateToTheUserWhateverWasThereBefore) {
     EXPECT_EQ(folders->cache, app_data / "WebKitCache");
     for (const auto& folder : {app_data, folders->data, folders->cache})
       EXPECT_EQ(mode_of(folder), 0700u) << folder;
-    if (fs::exists(app_data / "WebKit" / "IndexedDB"))
+    if (fs::exists(app_data / "WebKit" / "IndexedDB")) {
       EXPECT_TRUE(fs::exists(app_data / "WebKit" / "IndexedDB" / "key"))
           << "what the storage held is kept";
+    }
   }
 }
 
