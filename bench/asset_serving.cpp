@@ -14,7 +14,7 @@
 
 #include "app/app_context.h"
 #include "app/asset_table.h"
-#include "framework/gtk/asset_serving.h"
+#include "framework/shared/asset_serving.h"
 #include "harness/options.h"
 #include "harness/report.h"
 #include "harness/samples.h"

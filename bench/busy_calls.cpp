@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "app/command_registry.h"
+#include "app/services.h"
+#include "control/native_library.h"
 #include "app/dispatch.h"
 #include "control/run_registry.h"
 #include "core/core_state.h"
@@ -106,22 +108,23 @@ class World {
 class Client {
  public:
   explicit Client(const World& world)
-      : app_(std::make_unique<fw::HeadlessApp>(fw::HeadlessApp::Options{
+      : services_(std::make_unique<app::Services>(
+            world.core_program(), fs::path(QUORL_RESOURCES_DIR).parent_path() / "MacOS",
+            std::string(control::pinned_library_sha256()))),
+        app_(std::make_unique<fw::HeadlessApp>(fw::HeadlessApp::Options{
             .app_data_dir = world.root() / "app-data",
             .home_dir = world.root() / "home",
             .resource_dir = QUORL_RESOURCES_DIR,
             .executable_dir = fs::path(QUORL_RESOURCES_DIR).parent_path() / "MacOS",
         })),
-        table_(std::make_shared<app::CommandTable>(app::command_table())),
-        memory_(std::make_shared<memory::Memory>()) {
-    app_->states().manage(std::make_shared<core::Core>(core::Core{
-        .core_path = world.core_program(), .runs = std::make_shared<control::RunRegistry>()}));
-    app_->states().manage(memory_);
+        table_(std::make_shared<app::CommandTable>(app::command_table(*services_))) {
     app_->set_handler([table = table_](fw::Request&& request) {
       return app::invoke_dispatch(*table, std::move(request));
     });
   }
-  ~Client() { (void)memory::stop_memory_service(*memory_); }
+  ~Client() { (void)memory::stop_memory_service(services_->memory); }
+
+  volume::VaultState& volume() { return services_->volume; }
 
   std::future<fw::Reply> invoke(std::string command, json args = json::object()) {
     return app_->invoke("main", std::move(command), std::move(args));
@@ -136,9 +139,9 @@ class Client {
   }
 
  private:
+  std::unique_ptr<app::Services> services_;
   std::unique_ptr<fw::HeadlessApp> app_;
   std::shared_ptr<app::CommandTable> table_;
-  std::shared_ptr<memory::Memory> memory_;
 };
 
 // The memory service among this process's children, by its start argument.
@@ -228,9 +231,9 @@ Status measure(std::size_t rounds) {
   if (!root) return fail(root.error());
   World world(root->path());
   QUORL_TRY(world.prepare());
-  auto volume = UnlockedFolder::unlock(world.volume());
-  if (!volume) return fail(volume.error());
   Client client(world);
+  auto volume = UnlockedFolder::unlock(client.volume(), world.volume());
+  if (!volume) return fail(volume.error());
 
   // The first busy round starts the memory service; it and one idle round are not counted.
   Calls unused;

@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
-#include "framework/gtk/asset_serving.h"
+#include "framework/shared/asset_serving.h"
 #include "harness/http.h"
 #include "harness/options.h"
 #include "harness/process_tree.h"

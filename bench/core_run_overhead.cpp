@@ -49,9 +49,10 @@ Status measure(std::size_t runs) {
   auto root = TempFolder::create("quorl-bench-core");
   if (!root) return fail(root.error());
   std::filesystem::create_directories(root->path() / "Workspace");
-  auto volume = UnlockedFolder::unlock(root->path());
-  if (!volume) return fail(volume.error());
-  core::Core core{.core_path = kProgram, .runs = nullptr};
+  volume::VaultState state;
+  auto unlocked = UnlockedFolder::unlock(state, root->path());
+  if (!unlocked) return fail(unlocked.error());
+  core::Core core{.core_path = kProgram, .runs = nullptr, .volume = state};
   auto through_runner = [&] { return run_through_runner(core); };
 
   for (std::size_t i = 0; i < kWarmUpRuns; ++i) {

@@ -17,7 +17,7 @@
 #include <httplib.h>
 
 #include "app/app_context.h"
-#include "framework/gtk/asset_serving.h"
+#include "framework/shared/asset_serving.h"
 #include "harness/options.h"
 #include "harness/report.h"
 #include "harness/samples.h"

@@ -88,14 +88,14 @@ class EchoChild {
 // The bridge with its own headless application, whose resources hold the stand-in service.
 class Bridge {
  public:
-  explicit Bridge(const std::filesystem::path& root)
+  Bridge(volume::VaultState& state, const std::filesystem::path& root)
       : app_(std::make_unique<fw::HeadlessApp>(fw::HeadlessApp::Options{
             .app_data_dir = root / "app-data",
             .home_dir = root / "home",
             .resource_dir = QUORL_RESOURCES_DIR,
             .executable_dir = std::filesystem::path(QUORL_RESOURCES_DIR).parent_path() / "MacOS",
         })),
-        memory_(std::make_shared<memory::Memory>()) {}
+        memory_(std::make_shared<memory::Memory>(state)) {}
 
   ~Bridge() {
     (void)memory::stop_memory_service(*memory_);
@@ -105,7 +105,7 @@ class Bridge {
   }
 
   [[nodiscard]] Status request() {
-    auto reply = memory::memory_request(*app_, memory_, kMethod, request_args());
+    auto reply = memory::memory_request(*app_, *memory_, kMethod, request_args());
     if (!reply) return fail("memory_request: " + reply.error());
     return {};
   }
@@ -162,11 +162,12 @@ Status measure(std::size_t requests) {
   if (!root) return fail(root.error());
   std::filesystem::create_directories(root->path() / "Memory");
   std::filesystem::create_directories(root->path() / "Workspace");
-  auto volume = UnlockedFolder::unlock(root->path());
-  if (!volume) return fail(volume.error());
+  volume::VaultState state;
+  auto unlocked = UnlockedFolder::unlock(state, root->path());
+  if (!unlocked) return fail(unlocked.error());
   auto echo = EchoChild::start();
   if (!echo) return fail(echo.error());
-  Bridge bridge(root->path());
+  Bridge bridge(state, root->path());
   return measure_side_by_side(bridge, **echo, requests);
 }
 

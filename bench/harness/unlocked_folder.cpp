@@ -1,6 +1,6 @@
 #include "harness/unlocked_folder.h"
 
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::bench {
 namespace {
@@ -10,25 +10,26 @@ constexpr std::int64_t kGraceAheadSeconds = 24 * 3600;
 
 }  // namespace
 
-Result<UnlockedFolder> UnlockedFolder::unlock(const std::filesystem::path& root) {
-  auto device = vault::device_of(root);
+Result<UnlockedFolder> UnlockedFolder::unlock(volume::VaultState& state,
+                                              const std::filesystem::path& root) {
+  auto device = volume::device_of(root);
   if (!device) return fail("cannot read the device of " + root.string());
-  QUORL_TRY(vault::fill_vault({
+  QUORL_TRY(state.fill({
       .root = root,
       .token = "bench-token",
       .lock_process = {},
-      .grace_deadline = vault::plus_seconds(vault::monotonic_now(), kGraceAheadSeconds),
+      .grace_deadline = volume::plus_seconds(volume::monotonic_now(), kGraceAheadSeconds),
       .device = *device,
       .binding_id = {},
       .closing = false,
   }));
-  return UnlockedFolder();
+  return UnlockedFolder(state);
 }
 
 UnlockedFolder::~UnlockedFolder() {
-  if (!filled_) return;
+  if (!state_) return;
   // Nothing of the benchmark runs any more, so the write lock is free.
-  if (auto close = vault::try_write_vault()) close->value().reset();
+  if (auto close = state_->try_write()) close->value().reset();
 }
 
 }  // namespace quorl::bench

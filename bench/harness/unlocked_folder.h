@@ -4,22 +4,24 @@
 #include <utility>
 
 #include "support/result.h"
+#include "volume/vault_state.h"
 
 namespace quorl::bench {
 
-// Fills the process's volume state with a plain folder as the unlocked workspace volume, so the
-// core-program runner and the memory bridge work without a real encrypted volume; empties it
-// again when dropped. The folder must outlive this object.
+// Fills a volume state with a plain folder as the unlocked workspace volume, so the core-program
+// runner and the memory bridge work without a real encrypted volume; empties it again when
+// dropped. The state and the folder must outlive this object.
 class UnlockedFolder {
  public:
-  [[nodiscard]] static Result<UnlockedFolder> unlock(const std::filesystem::path& root);
-  UnlockedFolder(UnlockedFolder&& other) noexcept : filled_(std::exchange(other.filled_, false)) {}
+  [[nodiscard]] static Result<UnlockedFolder> unlock(volume::VaultState& state,
+                                                     const std::filesystem::path& root);
+  UnlockedFolder(UnlockedFolder&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
   UnlockedFolder& operator=(UnlockedFolder&&) = delete;
   ~UnlockedFolder();
 
  private:
-  UnlockedFolder() = default;
-  bool filled_ = true;
+  explicit UnlockedFolder(volume::VaultState& state) : state_(&state) {}
+  volume::VaultState* state_;
 };
 
 }  // namespace quorl::bench

@@ -3,74 +3,58 @@
 #include "account/account_messages.h"
 #include "account/account_service.h"
 #include "account/sign_in.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
-namespace {
-
-// The framework manages `Account` from start-up on; a table used without it cannot run these.
-constexpr std::string_view kNoAccountState = "state not managed for field `account`";
-
-}  // namespace
-
 Result<nlohmann::ordered_json> account_status(Account& account, const ServiceOptions& service) {
   auto operation = account.operation_lock.lock();
-  auto token = read_token(account);
-  if (!token) return fail(token.error());
-  if (!*token) return nullptr;
-  auto client = account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  auto profile = fetch_profile(*client, *base_url, **token);
+  auto token = QUORL_TRY(read_token(account));
+  if (!token) return nullptr;
+  auto client = QUORL_TRY(account_http_client(service));
+  auto base_url = QUORL_TRY(account_base_url(service));
+  auto profile = fetch_profile(client, base_url, *token);
   if (profile) return profile_json(*profile);
-  if (profile.error() != kSignInExpired) return fail(profile.error());
+  if (profile.error().kind != FailureKind::SignInExpired) return fail(profile.error().message);
   QUORL_TRY(clear_token(account));
   return nullptr;
 }
 
-Status account_logout(Account& account, const ServiceOptions& service) {
+Status account_logout(Account& account, volume::VaultState& volume, const ServiceOptions& service) {
   auto operation = account.operation_lock.lock();
-  QUORL_TRY(vault::require_no_workspace());
-  auto token = read_token(account);
-  if (!token) return fail(token.error());
-  if (!*token) return clear_token(account);
-  auto client = account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  QUORL_TRY(logout_request(*client, *base_url, **token));
+  QUORL_TRY(volume.require_no_workspace());
+  auto token = QUORL_TRY(read_token(account));
+  if (!token) return clear_token(account);
+  auto client = QUORL_TRY(account_http_client(service));
+  auto base_url = QUORL_TRY(account_base_url(service));
+  QUORL_TRY(logout_request(client, base_url, *token));
   return clear_token(account);
 }
 
-void register_account_commands(app::CommandTable& table) {
-  table.add({.name = "account_status", .run = app::Run::Async, .body = [](app::Args& args) {
-               auto account = args.state<Account>();
+void register_account_commands(app::CommandTable& table, Account& account,
+                               volume::VaultState& volume) {
+  table.add({.name = "account_status", .run = app::Run::Async, .body = [&account](app::Args& args) {
                if (!args.ok()) return fw::Reply(fail(args.error()));
-               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
-               return account_status(*account);
+               return fw::Reply(account_status(account));
              }});
-  table.add({.name = "account_logout", .run = app::Run::Async, .body = [](app::Args& args) {
-               auto account = args.state<Account>();
+  table.add({.name = "account_logout",
+             .run = app::Run::Async,
+             .body = [&account, &volume](app::Args& args) {
                if (!args.ok()) return fw::Reply(fail(args.error()));
-               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
-               return app::reply(account_logout(*account));
+               return app::reply(account_logout(account, volume));
              }});
-  table.add({.name = "account_cancel", .run = app::Run::Sync, .body = [](app::Args& args) {
-               auto account = args.state<Account>();
+  table.add({.name = "account_cancel", .run = app::Run::Sync, .body = [&account](app::Args& args) {
                if (!args.ok()) return fw::Reply(fail(args.error()));
-               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
-               account_cancel(*account);
+               account_cancel(account);
                return fw::Reply(nullptr);
              }});
-  table.add({.name = "account_login", .run = app::Run::Async, .body = [](app::Args& args) {
-               auto account = args.state<Account>();
+  table.add({.name = "account_login",
+             .run = app::Run::Async,
+             .body = [&account, &volume](app::Args& args) {
                bool register_page = args.flag("register");
                auto& app = args.app();
                if (!args.ok()) return fw::Reply(fail(args.error()));
-               if (!account) return fw::Reply(fail(std::string(kNoAccountState)));
                auto page = register_page ? SignInPage::Register : SignInPage::SignIn;
-               auto profile = account_login(*account, page, app);
+               auto profile = account_login(account, volume, page, app);
                if (!profile) return fw::Reply(fail(profile.error()));
                return fw::Reply(profile_json(*profile));
              }});

@@ -6,6 +6,7 @@
 #include "account/http_client.h"
 #include "app/command_table.h"
 #include "support/result.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 
@@ -16,9 +17,11 @@ namespace quorl::account {
 
 // `account_logout`: signs out on the service and forgets the token; refused while a workspace
 // is open. A failed sign-out keeps the token so that it can be tried again.
-[[nodiscard]] Status account_logout(Account& account, const ServiceOptions& service = {});
+[[nodiscard]] Status account_logout(Account& account, volume::VaultState& volume,
+                                    const ServiceOptions& service = {});
 
 // Adds `account_status`, `account_logout`, `account_cancel` and `account_login`.
-void register_account_commands(app::CommandTable& table);
+void register_account_commands(app::CommandTable& table, Account& account,
+                               volume::VaultState& volume);
 
 }  // namespace quorl::account

@@ -58,40 +58,36 @@ Result<std::string> exchange_token(const AccountHttpClient& client, std::string_
                       .json_body = body.dump()},
                      kCannotReachService);
   if (!answer) return fail(answer.error());
-  auto data = decode_envelope(*answer, DataForm::Token);
-  if (!data) return fail(data.error());
-  return data->at("access_token").get<std::string>();
+  auto data = QUORL_TRY(decode_envelope(*answer, DataForm::Token));
+  return data.at("access_token").get<std::string>();
 }
 
-Result<Profile> fetch_profile(const AccountHttpClient& client, std::string_view base_url,
-                              std::string_view token) {
+ServiceResult<Profile> fetch_profile(const AccountHttpClient& client, std::string_view base_url,
+                                     std::string_view token) {
   auto url = std::string(base_url) + std::string(kSessionPath) + "quorl/me";
-  auto answer = send(client, with_bearer(Method::Get, url, token), kCannotReachService);
-  if (!answer) return fail(answer.error());
-  auto data = decode_envelope(*answer, DataForm::Profile);
-  if (!data) return fail(data.error());
-  return Profile{.sub = data->at("sub").get<std::string>(),
-                 .display_name = data->at("displayName").get<std::string>(),
-                 .email = data->at("email").get<std::string>()};
+  auto answer = QUORL_TRY(send(client, with_bearer(Method::Get, url, token), kCannotReachService));
+  auto data = QUORL_TRY(decode_envelope(answer, DataForm::Profile));
+  return Profile{.sub = data.at("sub").get<std::string>(),
+                 .display_name = data.at("displayName").get<std::string>(),
+                 .email = data.at("email").get<std::string>()};
 }
 
 Status logout_request(const AccountHttpClient& client, std::string_view base_url,
                       std::string_view token) {
   auto url = std::string(base_url) + std::string(kSessionPath) + "quorl/logout";
-  auto answer = send(client, with_bearer(Method::Post, url, token), kCannotReachService);
-  if (!answer) return fail(answer.error());
+  auto answer = QUORL_TRY(send(client, with_bearer(Method::Post, url, token), kCannotReachService));
   // The token is gone on the service either way.
-  if (answer->status == 401) return {};
-  QUORL_TRY(decode_envelope(*answer, DataForm::NullOrAbsent));
+  if (answer.status == 401) return {};
+  QUORL_TRY(decode_envelope(answer, DataForm::NullOrAbsent));
   return {};
 }
 
 Result<json> request_binding_challenge(const AccountHttpClient& client, std::string_view base_url,
                                        std::string_view token) {
   auto url = std::string(base_url) + std::string(kWorkspacePath) + "challenge";
-  auto answer = send(client, with_bearer(Method::Post, url, token), kWorkspaceRequestUnsent);
-  if (!answer) return fail(answer.error());
-  return decode_envelope(*answer, DataForm::Any);
+  auto answer =
+      QUORL_TRY(send(client, with_bearer(Method::Post, url, token), kWorkspaceRequestUnsent));
+  return decode_envelope(answer, DataForm::Any);
 }
 
 Result<uuid::Bytes> open_workspace_request(const AccountHttpClient& client,
@@ -101,32 +97,29 @@ Result<uuid::Bytes> open_workspace_request(const AccountHttpClient& client,
              (enroll == Enroll::Yes ? "open?enroll=true" : "open");
   auto request = with_bearer(Method::Post, url, token);
   request.json_body = open_workspace_body(proof).dump();
-  auto answer = send(client, std::move(request), kWorkspaceRequestUnsent);
-  if (!answer) return fail(answer.error());
-  if (answer->status == 404) return fail(std::string(kDeviceNotBound));
-  auto data = decode_envelope(*answer, DataForm::Binding);
-  if (!data) return fail(data.error());
-  return *uuid::parse(data->at("id").get_ref<const std::string&>());
+  auto answer = QUORL_TRY(send(client, std::move(request), kWorkspaceRequestUnsent));
+  if (answer.status == 404) return fail(kDeviceNotBound);
+  auto data = QUORL_TRY(decode_envelope(answer, DataForm::Binding));
+  return *uuid::parse(data.at("id").get_ref<const std::string&>());
 }
 
-Result<bool> check_binding(const AccountHttpClient& client, std::string_view base_url,
-                           std::string_view token, const uuid::Bytes& binding_id) {
+ServiceResult<bool> check_binding(const AccountHttpClient& client, std::string_view base_url,
+                                  std::string_view token, const uuid::Bytes& binding_id) {
   auto url = std::string(base_url) + std::string(kWorkspacePath) + uuid::format(binding_id);
-  auto answer = send(client, with_bearer(Method::Get, url, token), kWorkspaceRequestUnsent);
-  if (!answer) return fail(answer.error());
-  auto data = decode_envelope(*answer, DataForm::Boolean);
-  if (!data) return fail(data.error());
-  return data->get<bool>();
+  auto answer =
+      QUORL_TRY(send(client, with_bearer(Method::Get, url, token), kWorkspaceRequestUnsent));
+  auto data = QUORL_TRY(decode_envelope(answer, DataForm::Boolean));
+  return data.get<bool>();
 }
 
 Status unbind_request(const AccountHttpClient& client, std::string_view base_url,
                       std::string_view token, const uuid::Bytes& binding_id) {
   auto url = std::string(base_url) + std::string(kWorkspacePath) + uuid::format(binding_id);
-  auto answer = send(client, with_bearer(Method::Delete, url, token), kWorkspaceRequestUnsent);
-  if (!answer) return fail(answer.error());
+  auto answer =
+      QUORL_TRY(send(client, with_bearer(Method::Delete, url, token), kWorkspaceRequestUnsent));
   // Nothing left to remove.
-  if (answer->status == 404) return {};
-  QUORL_TRY(decode_envelope(*answer, DataForm::NullOrAbsent));
+  if (answer.status == 404) return {};
+  QUORL_TRY(decode_envelope(answer, DataForm::NullOrAbsent));
   return {};
 }
 

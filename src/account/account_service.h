@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/http_client.h"
+#include "account/service_failure.h"
 #include "support/result.h"
 #include "support/uuid.h"
 
@@ -42,8 +43,9 @@ enum class Enroll { No, Yes };
                                                  const TokenExchange& exchange);
 
 // GET /api/v1/client-session/quorl/me.
-[[nodiscard]] Result<Profile> fetch_profile(const AccountHttpClient& client,
-                                            std::string_view base_url, std::string_view token);
+[[nodiscard]] ServiceResult<Profile> fetch_profile(const AccountHttpClient& client,
+                                                   std::string_view base_url,
+                                                   std::string_view token);
 
 // POST /api/v1/client-session/quorl/logout; status 401 counts as done.
 [[nodiscard]] Status logout_request(const AccountHttpClient& client, std::string_view base_url,
@@ -66,8 +68,9 @@ json open_workspace_body(const json& proof);
                                                          Enroll enroll);
 
 // GET /api/v1/client-session/quorl/workspace/<binding>: whether the binding still holds.
-[[nodiscard]] Result<bool> check_binding(const AccountHttpClient& client, std::string_view base_url,
-                                         std::string_view token, const uuid::Bytes& binding_id);
+[[nodiscard]] ServiceResult<bool> check_binding(const AccountHttpClient& client,
+                                                std::string_view base_url, std::string_view token,
+                                                const uuid::Bytes& binding_id);
 
 // DELETE /api/v1/client-session/quorl/workspace/<binding>; status 404 counts as done.
 [[nodiscard]] Status unbind_request(const AccountHttpClient& client, std::string_view base_url,

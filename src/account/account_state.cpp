@@ -7,24 +7,20 @@ namespace quorl::account {
 Result<std::optional<std::string>> read_token(Account& account) {
   std::optional<std::string> copy;
   if (!account.token_slot.with([&](auto& token) { copy = token; }))
-    return fail(std::string(kCredentialStoreUnusable));
+    return fail(kCredentialStoreUnusable);
   return copy;
 }
 
 Status store_token(Account& account, const std::string& token) {
   if (!account.token_slot.with([&](auto& slot) { slot = token; }))
-    return fail(std::string(kCredentialStoreUnusable));
+    return fail(kCredentialStoreUnusable);
   return {};
 }
 
 Status clear_token(Account& account) {
   if (!account.token_slot.with([](auto& slot) { slot.reset(); }))
-    return fail(std::string(kCredentialStoreUnusable));
+    return fail(kCredentialStoreUnusable);
   return {};
-}
-
-std::shared_ptr<fw::Window> main_window(fw::AppHandle& app) {
-  return app.get_window("main");
 }
 
 }  // namespace quorl::account

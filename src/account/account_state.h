@@ -28,7 +28,4 @@ struct Account {
 // Emptying an empty slot succeeds.
 [[nodiscard]] Status clear_token(Account& account);
 
-// The window labelled "main", or nothing when it does not exist.
-std::shared_ptr<fw::Window> main_window(fw::AppHandle& app);
-
 }  // namespace quorl::account

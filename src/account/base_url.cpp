@@ -281,9 +281,9 @@ std::string serialise(const ParsedOrigin& origin) {
 
 Result<std::string> check_base_url(std::string_view constant) {
   ParsedOrigin origin;
-  if (parse_origin(constant, origin) == Parse::NotAUrl) return fail(std::string(kInvalidAnswer));
+  if (parse_origin(constant, origin) == Parse::NotAUrl) return fail(kInvalidAnswer);
   if (origin.scheme != "https" || origin.international || serialise(origin) != constant)
-    return fail(std::string(kBadServiceAddress));
+    return fail(kBadServiceAddress);
   return std::string(constant);
 }
 

@@ -10,6 +10,7 @@
 
 #include "account/account_messages.h"
 #include "account/callback_request.h"
+#include "support/diagnostics.h"
 
 namespace quorl::account {
 namespace {
@@ -107,18 +108,23 @@ void reply_and_close(UniqueFd connection, std::string_view reply) {
 }
 
 Result<CallbackListener> CallbackListener::open() {
+  // The system's reason goes to standard error; the page gets the fixed sentence.
+  auto unavailable = [](std::string_view call) {
+    log_failure("the sign-in's loopback listener: " + std::string(call), errno_text());
+    return fail(kCallbackUnavailable);
+  };
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket) return fail(std::string(kCallbackUnavailable));
+  if (!socket) return unavailable("socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket.get(), 16) != 0)
-    return fail(std::string(kCallbackUnavailable));
+  if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    return unavailable("bind");
+  if (::listen(socket.get(), 16) != 0) return unavailable("listen");
   socklen_t length = sizeof address;
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return fail(std::string(kCallbackUnavailable));
+    return unavailable("getsockname");
   return CallbackListener(std::move(socket), ntohs(address.sin_port));
 }
 
@@ -139,26 +145,26 @@ Result<Callback> CallbackListener::wait_for_callback(std::string_view expected_s
   for (;;) {
     switch (wait_readable(socket_.get(), cancel_fd, deadline)) {
       case Wake::Cancelled:
-        return fail(std::string(kSignInCancelled));
+        return fail(kSignInCancelled);
       case Wake::Expired:
-        return fail(std::string(kSignInTimedOut));
+        return fail(kSignInTimedOut);
       case Wake::Failed:
-        return fail(std::string(kCallbackClosed));
+        return fail(kCallbackClosed);
       case Wake::Ready:
         break;
     }
     UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!connection) {
       if (accept_again(errno)) continue;
-      return fail(std::string(kCallbackClosed));
+      return fail(kCallbackClosed);
     }
     std::string head;
     auto head_deadline = Clock::now() + options.head_time_limit;
     switch (read_head(connection.get(), cancel_fd, head_deadline, deadline, head)) {
       case Head::Cancelled:
-        return fail(std::string(kSignInCancelled));
+        return fail(kSignInCancelled);
       case Head::TimedOut:
-        return fail(std::string(kSignInTimedOut));
+        return fail(kSignInTimedOut);
       case Head::Refused:
         reply_and_close(std::move(connection), kRefusalReply);
         continue;

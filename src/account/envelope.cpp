@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "account/account_messages.h"
+#include "support/json_reader.h"
 #include "support/uuid.h"
 
 namespace quorl::account {
@@ -53,44 +52,17 @@ bool is_int32(const json& code) {
 
 }  // namespace
 
-std::optional<json> parse_strict_json(std::string_view text) {
-  // The JSON library skips a byte-order mark that a strict reader refuses.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  // The library keeps the last of two equal member names; a member given twice must fail.
-  std::vector<std::set<std::string>> open_objects;
-  bool duplicate = false;
-  auto watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second)
-          duplicate = true;
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  json value = json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
-  if (value.is_discarded() || duplicate) return std::nullopt;
-  return value;
-}
-
-Result<json> decode_envelope(const HttpAnswer& answer, DataForm form) {
-  if (answer.status == 401 || answer.status == 403) return fail(std::string(kSignInExpired));
-  if (answer.status < 200 || answer.status > 299) return fail(std::string(kCannotReachService));
-  if (!answer.body) return fail(std::string(kInvalidAnswer));
-  auto envelope = parse_strict_json(*answer.body);
-  if (!envelope || !envelope->is_object()) return fail(std::string(kInvalidAnswer));
+ServiceResult<json> decode_envelope(const HttpAnswer& answer, DataForm form) {
+  if (answer.status == 401 || answer.status == 403)
+    return std::unexpected(ServiceFailure(std::string(kSignInExpired), FailureKind::SignInExpired));
+  if (answer.status < 200 || answer.status > 299) return fail(kCannotReachService);
+  if (!answer.body) return fail(kInvalidAnswer);
+  auto envelope = read_json(*answer.body, JsonRules::Strict);
+  if (!envelope || !envelope->is_object()) return fail(kInvalidAnswer);
   auto code = envelope->find("code");
   if (code == envelope->end() || !is_int32(*code) || !has_form(*envelope, form))
-    return fail(std::string(kInvalidAnswer));
-  if (code->get<std::int64_t>() != 0) return fail(std::string(kInvalidAnswer));
+    return fail(kInvalidAnswer);
+  if (code->get<std::int64_t>() != 0) return fail(kInvalidAnswer);
   auto data = envelope->find("data");
   return data == envelope->end() ? json(nullptr) : *data;
 }

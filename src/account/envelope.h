@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/http_client.h"
+#include "account/service_failure.h"
 #include "support/result.h"
 
 namespace quorl::account {
@@ -22,14 +23,11 @@ enum class DataForm {
   Binding,  // {"id": a UUID in text}
 };
 
-// Reads one JSON text strictly: nothing on a syntax error, trailing text, a byte-order mark or
-// a member name given twice in any object.
-std::optional<json> parse_strict_json(std::string_view text);
-
 // The answer rules shared by every request, applied after the request's own special statuses:
 // 401/403 "登录已失效，请重新登录"; other non-2xx "无法连接账号服务，请重试"; an unreadable body,
 // anything but an envelope {code, data} of the expected form, or a code other than 0:
 // "账号服务返回了无效响应". Answers `data` (null when absent).
-[[nodiscard]] Result<json> decode_envelope(const HttpAnswer& answer, DataForm form);
+// A 401 or 403 fails as FailureKind::SignInExpired.
+[[nodiscard]] ServiceResult<json> decode_envelope(const HttpAnswer& answer, DataForm form);
 
 }  // namespace quorl::account

@@ -39,9 +39,13 @@ bool fit_for_header(std::string_view value) {
   });
 }
 
+// Taking less than was handed over ends the transfer: a body past the cap is never read whole.
 size_t collect_body(char* data, size_t size, size_t count, void* sink) {
-  static_cast<std::string*>(sink)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<std::string*>(sink);
+  const size_t bytes = size * count;
+  if (bytes > kMaxBodyBytes - body->size()) return 0;
+  body->append(data, bytes);
+  return bytes;
 }
 
 Result<HeaderList> headers_for(const HttpRequest& request) {
@@ -70,8 +74,7 @@ Result<HttpAnswer> AccountHttpClient::send(const HttpRequest& request) const {
     return fail("the token holds a control character");
   Easy easy(curl_easy_init());
   if (!easy) return fail("curl_easy_init failed");
-  auto headers = headers_for(request);
-  if (!headers) return fail(headers.error());
+  auto headers = QUORL_TRY(headers_for(request));
 
   CURL* handle = easy.get();
   std::string body;
@@ -97,7 +100,7 @@ Result<HttpAnswer> AccountHttpClient::send(const HttpRequest& request) const {
       curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
   }
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
 
@@ -111,7 +114,7 @@ Result<HttpAnswer> AccountHttpClient::send(const HttpRequest& request) const {
 }
 
 Result<AccountHttpClient> account_http_client(const ServiceOptions& options) {
-  if (!curl_ready()) return fail(std::string(kCannotReachService));
+  if (!curl_ready()) return fail(kCannotReachService);
   return AccountHttpClient(options.ca_file, options.time_limit);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 namespace quorl::account {
 
 inline constexpr std::chrono::milliseconds kRequestTimeLimit = std::chrono::seconds(15);
+// The largest answer body read. The service's answers are a few hundred bytes; a body past this
+// is treated as one that could not be read to its end.
+inline constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
 // Where the account service is and how long one request may take. The client uses the
 // defaults (the build's values); tests point it at their own stand-in and shorten the limit.
@@ -32,7 +36,8 @@ struct HttpRequest {
 };
 
 // An answer whose status arrived. `body` is empty when the body could not be read to its end
-// (connection lost, time limit), which the answer rules treat apart from a bad status.
+// (connection lost, time limit, larger than kMaxBodyBytes), which the answer rules treat apart
+// from a bad status.
 struct HttpAnswer {
   long status = 0;
   std::optional<std::string> body;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <exception>
 #include <mutex>
-#include <optional>
+
+#include "support/poison.h"
 
 namespace quorl::account {
 
@@ -11,38 +11,22 @@ namespace quorl::account {
 template <class T>
 class PoisonSlot {
  public:
-  class Access {
-   public:
-    Access(Access&&) = delete;
-    ~Access() {
-      if (std::uncaught_exceptions() > exceptions_at_entry_) slot_.poisoned_ = true;
-    }
-    T& operator*() { return slot_.value_; }
-    T* operator->() { return &slot_.value_; }
-
-   private:
-    friend class PoisonSlot;
-    explicit Access(PoisonSlot& slot)
-        : slot_(slot), held_(slot.mutex_), exceptions_at_entry_(std::uncaught_exceptions()) {}
-    PoisonSlot& slot_;
-    std::lock_guard<std::mutex> held_;
-    int exceptions_at_entry_;
-  };
-
   // Runs `use` on the value under the mutex and answers true, or answers false without
   // running it when the slot is poisoned.
   template <class F>
   bool with(F&& use) {
-    Access access(*this);
-    if (poisoned_) return false;
-    use(*access);
+    std::lock_guard held(mutex_);
+    // Destroyed before the mutex is let go: a holder that leaves by an exception poisons first.
+    Poison::Watch watch(poison_);
+    if (poison_.is_set()) return false;
+    use(value_);
     return true;
   }
 
  private:
   std::mutex mutex_;
   T value_{};
-  bool poisoned_ = false;
+  Poison poison_;
 };
 
 }  // namespace quorl::account

@@ -4,8 +4,10 @@
 
 #include "account/account_messages.h"
 #include "account/pkce.h"
+#include "app/main_window.h"
+#include "support/diagnostics.h"
 #include "support/process.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 namespace {
@@ -18,10 +20,19 @@ Status open_browser(const BrowserOpener& opener, const std::string& address) {
                                .stdin_stream = process::Stream::Null,
                                .stdout_stream = process::Stream::Null,
                                .stderr_stream = process::Stream::Null});
-  if (!child) return fail(std::string(kBrowserUnavailable));
+  if (!child) {
+    log_failure("cannot start the browser opener " + opener.program.string(), child.error());
+    return fail(kBrowserUnavailable);
+  }
   auto status = child->wait();
-  if (!status || !process::exited_successfully(*status))
-    return fail(std::string(kBrowserUnavailable));
+  if (!status) {
+    log_failure("cannot wait for the browser opener", status.error());
+    return fail(kBrowserUnavailable);
+  }
+  if (!process::exited_successfully(*status)) {
+    log_failure("the browser opener failed", "wait status " + std::to_string(*status));
+    return fail(kBrowserUnavailable);
+  }
   return {};
 }
 
@@ -29,70 +40,61 @@ Status open_browser(const BrowserOpener& opener, const std::string& address) {
 // the service again, so it does not stay valid with nobody holding it.
 Result<Profile> complete_sign_in(Account& account, const AccountHttpClient& client,
                                  const std::string& base_url, TokenExchange exchange) {
-  auto token = exchange_token(client, base_url, exchange);
-  if (!token) return fail(token.error());
-  auto profile = fetch_profile(client, base_url, *token);
+  auto token = QUORL_TRY(exchange_token(client, base_url, exchange));
+  auto profile = fetch_profile(client, base_url, token);
   if (!profile) {
-    (void)logout_request(client, base_url, *token);
+    (void)logout_request(client, base_url, token);
     return fail(profile.error());
   }
-  if (auto stored = store_token(account, *token); !stored) {
-    (void)logout_request(client, base_url, *token);
+  if (auto stored = store_token(account, token); !stored) {
+    (void)logout_request(client, base_url, token);
     return fail(stored.error());
   }
   return profile;
 }
 
-void bring_window_forward(fw::AppHandle& app) {
-  auto window = main_window(app);
-  if (!window) return;
-  (void)window->show();
-  (void)window->unminimize();
-  (void)window->set_focus();
-}
-
 }  // namespace
 
-Result<Profile> sign_in_flow(Account& account, const CancelReceiver& cancel, SignInPage page,
-                             fw::AppHandle& app, const SignInOptions& options) {
+Result<Profile> sign_in_flow(Account& account, volume::VaultState& volume,
+                             const CancelReceiver& cancel, SignInPage page, fw::AppHandle& app,
+                             const SignInOptions& options) {
   auto operation = account.operation_lock.lock();
-  QUORL_TRY(vault::require_no_workspace());
-  auto client = account_http_client(options.service);
-  if (!client) return fail(client.error());
-  auto base_url = account_base_url(options.service);
-  if (!base_url) return fail(base_url.error());
+  QUORL_TRY(volume.require_no_workspace());
+  auto client = QUORL_TRY(account_http_client(options.service));
+  auto base_url = QUORL_TRY(account_base_url(options.service));
 
-  auto listener = CallbackListener::open();
-  if (!listener) return fail(listener.error());
-  const std::string redirect_uri = listener->redirect_uri();
+  auto listener = QUORL_TRY(CallbackListener::open());
+  const std::string redirect_uri = listener.redirect_uri();
   const std::string verifier = make_pkce_text();
   const std::string state = make_pkce_text();
 
   // A cancel sent while this sign-in waited for the lock or prepared: the browser stays shut.
-  if (cancel.current()) return fail(std::string(kSignInCancelled));
+  if (cancel.current()) return fail(kSignInCancelled);
   QUORL_TRY(
-      open_browser(options.opener, authorize_url(*base_url, redirect_uri, verifier, state, page)));
+      open_browser(options.opener, authorize_url(base_url, redirect_uri, verifier, state, page)));
 
-  auto callback = listener->wait_for_callback(state, cancel, options.callback);
-  if (!callback) return fail(callback.error());
+  auto callback = QUORL_TRY(listener.wait_for_callback(state, cancel, options.callback));
 
   auto result = complete_sign_in(
-      account, *client, *base_url,
-      {.code = callback->code, .code_verifier = verifier, .redirect_uri = redirect_uri});
+      account, client, base_url,
+      {.code = callback.code, .code_verifier = verifier, .redirect_uri = redirect_uri});
   operation.unlock();
 
-  reply_and_close(std::move(callback->connection),
+  reply_and_close(std::move(callback.connection),
                   final_reply(result ? SignInOutcome::SignedIn : SignInOutcome::Failed));
   // On this platform presenting the window also raises the application; no separate
   // activation of a bundle is needed.
-  bring_window_forward(app);
+  app::bring_main_window_forward(app);
   return result;
 }
 
-Result<Profile> account_login(Account& account, SignInPage page, fw::AppHandle& app,
-                              const SignInOptions& options) {
+Result<Profile> account_login(Account& account, volume::VaultState& volume, SignInPage page,
+                              fw::AppHandle& app, const SignInOptions& options) {
   auto channel = make_cancel_channel();
-  if (!channel) return fail(std::string(kCallbackUnavailable));
+  if (!channel) {
+    log_failure("cannot make the sign-in's cancel channel", channel.error());
+    return fail(kCallbackUnavailable);
+  }
   auto& [sender, receiver] = *channel;
 
   bool already_running = false;
@@ -104,9 +106,9 @@ Result<Profile> account_login(Account& account, SignInPage page, fw::AppHandle& 
       slot = sender;
     }
   });
-  if (already_running) return fail(std::string(kSignInRunning));
+  if (already_running) return fail(kSignInRunning);
 
-  auto result = sign_in_flow(account, receiver, page, app, options);
+  auto result = sign_in_flow(account, volume, receiver, page, app, options);
 
   (void)account.sign_in_cancel.with([](std::optional<CancelSender>& slot) { slot.reset(); });
   return result;

@@ -11,6 +11,7 @@
 #include "account/http_client.h"
 #include "framework/app.h"
 #include "support/result.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 
@@ -30,13 +31,14 @@ struct SignInOptions {
 // Browser sign-in (authorisation code with PKCE and a loopback return). Holds the operation
 // lock from its start until the token is stored; after the browser's return it answers the tab
 // and brings the window "main" to the front, whatever the exchange gave.
-[[nodiscard]] Result<Profile> sign_in_flow(Account& account, const CancelReceiver& cancel,
-                                           SignInPage page, fw::AppHandle& app,
-                                           const SignInOptions& options = {});
+[[nodiscard]] Result<Profile> sign_in_flow(Account& account, volume::VaultState& volume,
+                                           const CancelReceiver& cancel, SignInPage page,
+                                           fw::AppHandle& app, const SignInOptions& options = {});
 
 // `account_login`: one sign-in at a time ("登录正在进行" for a second), cancellable through
 // `account_cancel` while it waits.
-[[nodiscard]] Result<Profile> account_login(Account& account, SignInPage page, fw::AppHandle& app,
+[[nodiscard]] Result<Profile> account_login(Account& account, volume::VaultState& volume,
+                                            SignInPage page, fw::AppHandle& app,
                                             const SignInOptions& options = {});
 
 // `account_cancel`: ends a sign-in that still waits for the browser; never fails.

@@ -9,14 +9,14 @@
 
 namespace quorl::app {
 
-CommandTable command_table() {
+CommandTable command_table(Services& services) {
   CommandTable table;
-  core::register_core_commands(table);
-  account::register_account_commands(table);
-  vault::register_vault_commands(table);
-  vault::register_leave_command(table);
-  control::register_control_commands(table);
-  memory::register_memory_commands(table);
+  core::register_core_commands(table, services.core);
+  account::register_account_commands(table, services.account, services.volume);
+  vault::register_vault_commands(table, services.workspace());
+  vault::register_leave_command(table, services.workspace());
+  control::register_control_commands(table, services.control, services.core);
+  memory::register_memory_commands(table, services.memory, services.core);
   return table;
 }
 

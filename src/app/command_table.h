@@ -28,10 +28,6 @@ class Args {
   json value(std::string_view key);
   json array(std::string_view key);
 
-  template <class T>
-  std::shared_ptr<T> state() {
-    return request_.app->state<T>();
-  }
   fw::AppHandle& app() { return *request_.app; }
   const std::string& window() const { return request_.window_label; }
 

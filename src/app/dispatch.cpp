@@ -14,6 +14,8 @@ void run(const Command& command, fw::Request& request) {
     reply = command.body(args);
   } catch (const std::exception& error) {
     reply = fail("命令 " + command.name + " 意外中止：" + error.what());
+  } catch (...) {
+    reply = fail("命令 " + command.name + " 意外中止");
   }
   request.respond(std::move(reply));
 }
@@ -23,12 +25,12 @@ void run(const Command& command, fw::Request& request) {
 bool invoke_dispatch(const CommandTable& table, fw::Request&& request) {
   const Command* command = table.find(request.command);
   if (!command) return false;
-  if (command->run == Run::Sync) {
-    run(*command, request);
-    return true;
-  }
   auto& runtime = request.app->runtime();
-  runtime.spawn([command, request = std::move(request)]() mutable { run(*command, request); });
+  auto job = [command, request = std::move(request)]() mutable { run(*command, request); };
+  if (command->run == Run::Sync)
+    runtime.spawn_serial(std::move(job));
+  else
+    runtime.spawn(std::move(job));
   return true;
 }
 

@@ -11,16 +11,14 @@
 #include <optional>
 #include <utility>
 
-#include "account/account_state.h"
 #include "app/app_context.h"
 #include "app/command_registry.h"
 #include "app/core_path.h"
 #include "app/dispatch.h"
-#include "control/run_registry.h"
-#include "core/core_state.h"
+#include "app/main_window.h"
+#include "app/services.h"
 #include "framework/builder.h"
-#include "framework/gtk/app_folders.h"
-#include "memory/memory_state.h"
+#include "framework/shared/app_folders.h"
 #include "vault/binding_watcher.h"
 #include "vault/close_workspace.h"
 
@@ -72,15 +70,7 @@ fw::AppContext build_context_on_large_stack() {
 }
 
 void focus_main_window(fw::AppHandle& app, std::vector<std::string>, std::string) {
-  auto window = account::main_window(app);
-  if (!window) return;
-  (void)window->show();
-  (void)window->unminimize();
-  (void)window->set_focus();
-}
-
-void on_run_event(fw::AppHandle& app, fw::RunEvent event) {
-  if (event == fw::RunEvent::Exit) (void)vault::close_workspace(app);
+  bring_main_window_forward(app);
 }
 
 }  // namespace
@@ -89,29 +79,30 @@ void run_app() {
   // A write to a child whose input has closed is an ordinary write error, never the end of us.
   signal(SIGPIPE, SIG_IGN);
 
-  auto core = std::make_shared<core::Core>(core::Core{
-      .core_path = resolve_core_path(fw::executable_folder(), environment_value("QUORL_CORE")),
-      .runs = std::make_shared<control::RunRegistry>(),
-  });
+  const auto executable_dir = fw::executable_folder();
+  // Never destroyed: worker threads may still use the services while the process ends, and an
+  // open volume is detached by the lock-protection process once the client is gone.
+  auto* services = new Services(resolve_core_path(executable_dir, environment_value("QUORL_CORE")),
+                                executable_dir, std::string(control::pinned_library_sha256()));
+  const vault::Workspace workspace = services->workspace();
 
   fw::AppContext context = build_context_on_large_stack();
   context.config.windows.front().url = "vault.html";
 
-  auto commands = std::make_shared<CommandTable>(command_table());
+  auto commands = std::make_shared<CommandTable>(command_table(*services));
   fw::Builder builder;
   builder.single_instance(focus_main_window)
       .dialog_plugin()
-      .setup([](fw::AppHandle& app) { vault::start_binding_watcher(app); })
-      .manage(std::make_shared<account::Account>())
-      .manage(std::make_shared<memory::Memory>())
-      .manage(core)
+      .setup([workspace](fw::AppHandle& app) { vault::start_binding_watcher(app, workspace); })
       .invoke_handler([commands](fw::Request&& request) {
         return invoke_dispatch(*commands, std::move(request));
       });
 
   auto application = builder.build(std::move(context));
   if (!application) stop_start_up("Quorl 客户端无法启动: " + application.error(), 101);
-  (*application)->run(on_run_event);
+  (*application)->run([workspace](fw::AppHandle&, fw::RunEvent event) {
+    if (event == fw::RunEvent::Exit) (void)vault::close_workspace(workspace);
+  });
   std::unreachable();  // the event loop ends the process
 }
 

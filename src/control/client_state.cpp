@@ -8,6 +8,7 @@
 #include "control/run_reconciliation.h"
 #include "control/session_event.h"
 #include "core/core_runner.h"
+#include "support/json_reader.h"
 #include "support/text.h"
 
 namespace quorl::control {
@@ -17,23 +18,10 @@ using json = nlohmann::json;
 
 constexpr std::string_view kUnreadableReport = "核心程序返回的状态无法解析：";
 
-// The JSON reader's description without its exception tag ("[json.exception.parse_error.101] ").
-std::string reader_description(const json::exception& error) {
-  std::string text = error.what();
-  if (text.starts_with("[")) {
-    auto end = text.find("] ");
-    if (end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
-
 Result<json> read_report(const std::string& output) {
-  json report;
-  try {
-    report = json::parse(output);
-  } catch (const json::exception& error) {
-    return fail(std::string(kUnreadableReport) + reader_description(error));
-  }
+  auto read = read_json(output);
+  if (!read) return fail(std::string(kUnreadableReport) + read.error());
+  json& report = *read;
   if (report.is_null()) report = json::object();
   if (!report.is_object())
     return fail(std::string(kUnreadableReport) + "expected an object, found " + report.type_name());
@@ -42,7 +30,7 @@ Result<json> read_report(const std::string& output) {
   if (!runtime.is_object())
     return fail(std::string(kUnreadableReport) + "expected an object as runtime, found " +
                 runtime.type_name());
-  return report;
+  return read;
 }
 
 // nativeControl, protectedLaunch and unavailableReason, from the host's overall status.
@@ -77,21 +65,19 @@ json session_snapshot(RunRegistry& runs) {
 }  // namespace
 
 Result<json> client_state(NativeControl& native, const core::Core& core) {
-  auto output = core::run_core_program(core, {"state", "--json"}, std::nullopt);
-  if (!output) return fail(output.error());
-  auto report = read_report(*output);
-  if (!report) return fail(report.error());
+  auto output = QUORL_TRY(core::run_core_program(core, {"state", "--json"}, std::nullopt));
+  auto report = QUORL_TRY(read_report(output));
 
-  json& runtime = (*report)["runtime"];
+  json& runtime = report["runtime"];
   runtime["protectionSetup"] = native.load().has_value();
-  json workspace_member = report->value("workspace", json());
+  json workspace_member = report.value("workspace", json());
   std::string workspace = workspace_member.is_string() ? workspace_member.get<std::string>() : "";
   set_host_members(runtime, observe_native_status(native, std::nullopt, std::nullopt), workspace);
 
   reconcile_runs(native, *core.runs);
-  (*report)["sessions"] = session_snapshot(*core.runs);
+  report["sessions"] = session_snapshot(*core.runs);
   // A path that is not UTF-8 cannot be a JSON text; its invalid bytes are shown replaced.
-  (*report)["core"] = text::lossy_utf8(core.core_path.native());
+  report["core"] = text::lossy_utf8(core.core_path.native());
   return report;
 }
 

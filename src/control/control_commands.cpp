@@ -15,18 +15,12 @@ namespace {
 using app::Args;
 using app::Run;
 
-NativeControl& native_of(Args& args) {
-  return NativeControl::process(args.app().executable_dir());
-}
-
-fw::Reply state(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply state(Args& args, NativeControl& native, core::Core& core) {
   if (!args.ok()) return fail(args.error());
-  return app::reply(client_state(native_of(args), *core));
+  return app::reply(client_state(native, core));
 }
 
-fw::Reply start(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply start(Args& args, NativeControl& native, core::Core& core) {
   fw::AppHandle& application = args.app();
   auto id = args.text("id");
   auto client = args.text("client");
@@ -34,61 +28,62 @@ fw::Reply start(Args& args) {
   auto open = args.optional_text("open");
   if (!args.ok()) return fail(args.error());
   (void)lang;  // accepted for the pages' sake; the host chooses the browser's language
-  return app::reply(start_environment(native_of(args), *core, application, id, client, open));
+  return app::reply(start_environment(native, core, application, id, client, open));
 }
 
-fw::Reply stop(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply stop(Args& args, NativeControl& native, core::Core& core) {
   auto id = args.text("id");
   if (!args.ok()) return fail(args.error());
-  return app::reply(stop_environment(native_of(args), *core, id));
+  return app::reply(stop_environment(native, core, id));
 }
 
-fw::Reply show(Args& args) {
+fw::Reply show(Args& args, NativeControl&, core::Core&) {
   auto id = args.text("id");
   if (!args.ok()) return fail(args.error());
   return app::reply(show_environment(id));
 }
 
-fw::Reply heartbeat(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply heartbeat(Args& args, NativeControl& native, core::Core& core) {
   fw::AppHandle& application = args.app();
   if (!args.ok()) return fail(args.error());
-  return app::reply(native_heartbeat(native_of(args), *core, application));
+  return app::reply(native_heartbeat(native, core, application));
 }
 
-fw::Reply protection(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply protection(Args& args, NativeControl& native, core::Core& core) {
   if (!args.ok()) return fail(args.error());
-  return app::reply(protection_status(native_of(args), *core));
+  return app::reply(protection_status(native, core));
 }
 
-fw::Reply prepare(Args& args) {
-  auto core = args.state<core::Core>();  // received, as the command table says, and not used
+fw::Reply prepare(Args& args, NativeControl& native, core::Core&) {
   if (!args.ok()) return fail(args.error());
-  (void)core;
-  return app::reply(setup(native_of(args)));
+  return app::reply(setup(native));
 }
 
-fw::Reply open_address(Args& args) {
-  auto core = args.state<core::Core>();
+fw::Reply open_address(Args& args, NativeControl&, core::Core& core) {
   auto id = args.text("id");
   auto url = args.text("url");
   if (!args.ok()) return fail(args.error());
-  return app::reply(open_in_environment(*core, id, url));
+  return app::reply(open_in_environment(core, id, url));
 }
 
 }  // namespace
 
-void register_control_commands(app::CommandTable& table) {
-  table.add({.name = "state", .run = Run::Async, .body = state});
-  table.add({.name = "start_environment", .run = Run::Async, .body = start});
-  table.add({.name = "stop_environment", .run = Run::Async, .body = stop});
-  table.add({.name = "show_environment", .run = Run::Async, .body = show});
-  table.add({.name = "native_heartbeat", .run = Run::Async, .body = heartbeat});
-  table.add({.name = "protection_status", .run = Run::Async, .body = protection});
-  table.add({.name = "setup", .run = Run::Async, .body = prepare});
-  table.add({.name = "open_in_environment", .run = Run::Sync, .body = open_address});
+void register_control_commands(app::CommandTable& table, NativeControl& native, core::Core& core) {
+  using Body = fw::Reply (*)(Args&, NativeControl&, core::Core&);
+  auto add = [&](std::string name, Run run, Body body) {
+    table.add({.name = std::move(name), .run = run, .body = [body, &native, &core](Args& args) {
+                 return body(args, native, core);
+               }});
+  };
+  add("state", Run::Async, state);
+  add("start_environment", Run::Async, start);
+  add("stop_environment", Run::Async, stop);
+  add("show_environment", Run::Async, show);
+  add("native_heartbeat", Run::Async, heartbeat);
+  add("protection_status", Run::Async, protection);
+  // The command table names `Core` for this command too; the preparation does not need it.
+  add("setup", Run::Async, prepare);
+  add("open_in_environment", Run::Sync, open_address);
 }
 
 }  // namespace quorl::control

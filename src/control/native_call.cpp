@@ -1,6 +1,7 @@
 #include "control/native_call.h"
 
 #include "control/native_reply.h"
+#include "support/json_reader.h"
 
 namespace quorl::control {
 namespace {
@@ -24,8 +25,9 @@ bool is_integer_one(const json& value) {
 
 Result<json> read_reply(const std::string& text) {
   if (text.size() > kMaxReplyBytes) return fail("原生控制响应过长");
-  json reply = json::parse(text, nullptr, false);
-  if (reply.is_discarded()) return fail("原生控制响应格式无效");
+  auto read = read_json(text);
+  if (!read) return fail("原生控制响应格式无效");
+  json& reply = *read;
   bool ok = reply.is_object() && reply.contains("ok") && reply["ok"].is_boolean() &&
             reply["ok"].get<bool>();
   if (!ok) {
@@ -48,9 +50,8 @@ Result<json> read_reply(const std::string& text) {
 Result<json> native_call(NativeControl& native, json request) {
   const auto& library = native.load();
   if (!library) return fail(library.error());
-  auto text = encode_request(request);
-  if (!text) return fail(text.error());
-  char* reply = library->call(text->c_str());
+  auto text = QUORL_TRY(encode_request(request));
+  char* reply = library->call(text.c_str());
   if (!reply) return fail("原生控制没有返回结果");
   return read_reply(take_native_text(reply, library->free));
 }

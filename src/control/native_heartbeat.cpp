@@ -13,8 +13,8 @@ Status native_heartbeat(NativeControl& native, const core::Core& core, fw::AppHa
 
   auto locked = core.runs->lock();
   for (auto& [id, run] : locked.runs()) {
-    if (!run.running) continue;
-    run.stopping = true;
+    if (run.phase == RunPhase::Ended) continue;
+    run.phase = RunPhase::Stopping;
     run.admitted = false;
     run.failed = true;
     run.ended = message;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct NativeLibrary {
 struct LibrarySource {
   std::filesystem::path executable_dir;
   std::string expected_sha256;
+  // Called between the digest check and the load, where nothing may change what is loaded
+  // (tests replace the file there).
+  std::function<void()> after_check;
 };
 
 // The native system-control library: loaded by the first use, once. Its entry points, or the
@@ -34,10 +38,6 @@ class NativeControl {
 
   // Runs the one load attempt, or waits for one in progress, and answers its outcome.
   [[nodiscard]] const Result<NativeLibrary>& load();
-
-  // The one library of the process, loaded from the bundle of the executable in
-  // `executable_dir` (the first caller's folder decides) with the digest pinned at build time.
-  static NativeControl& process(const std::filesystem::path& executable_dir);
 
  private:
   LibrarySource source_;

@@ -21,11 +21,10 @@ Result<json> observe_native_status(NativeControl& native,
   json request = {{"operation", "status"}};
   if (environment_key) request["environmentID"] = *environment_key;
   if (run_id) request["runID"] = *run_id;
-  auto response = native_call(native, std::move(request));
-  if (!response) return fail(response.error());
-  if ((*response)["outcome"] != "observed") return fail("系统控制会话已失效，请重新检查保护状态。");
-  auto observation = response->find("observation");
-  if (observation == response->end() || !observation->is_object())
+  auto response = QUORL_TRY(native_call(native, std::move(request)));
+  if (response["outcome"] != "observed") return fail("系统控制会话已失效，请重新检查保护状态。");
+  auto observation = response.find("observation");
+  if (observation == response.end() || !observation->is_object())
     return fail("系统控制没有返回准备状态");
   if (run_id && !same_uuid(observation->value("runID", json()), *run_id))
     return fail("系统控制返回了不同运行代次的状态");

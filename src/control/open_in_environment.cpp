@@ -28,7 +28,7 @@ Status open_in_environment(const core::Core& core, std::string_view id, std::str
   if (!is_openable_web_address(url)) return fail("只能打开 http、https 网址");
   auto locked = core.runs->lock();
   const EnvironmentRun* run = locked.find(id);
-  if (!run || !run->running || run->stopping) return fail("这个环境没有在运行");
+  if (!run || run->phase != RunPhase::Running) return fail("这个环境没有在运行");
   return fail("这个环境不是由本客户端启动的");
 }
 

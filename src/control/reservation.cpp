@@ -30,9 +30,9 @@ Result<std::string> parse_reservation(const json& response, std::string_view env
   if (member(response, "outcome") != "reserved") return fail(protection_reasons(observation));
   const json& bound = member(observation, "workspacePath");
   if (!bound.is_string() || bound.get_ref<const std::string&>() != workspace_path)
-    return fail(std::string(kOtherWorkspace));
+    return fail(kOtherWorkspace);
   auto environment = uuid::parse(environment_key);
-  if (!environment) return fail(std::string(kInvalidEnvironment));
+  if (!environment) return fail(kInvalidEnvironment);
   auto run_id = uuid_member(observation, "runID");
   if (!run_id || *run_id == uuid::Bytes{}) return fail("系统宿主未返回有效运行预留");
   if (member(observation, "phase") != "reserved" ||

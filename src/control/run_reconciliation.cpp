@@ -21,13 +21,13 @@ std::vector<Generation> runs_to_reconcile(RunRegistry& runs) {
   auto locked = runs.lock();
   std::vector<Generation> generations;
   for (const auto& [id, run] : locked.runs())
-    if ((run.running || run.stopping) && !run.run_id.empty())
+    if (run.phase != RunPhase::Ended && !run.run_id.empty())
       generations.push_back({.environment_id = id, .run_id = run.run_id});
   return generations;
 }
 
 void mark_failing(EnvironmentRun& run, std::string reason) {
-  run.stopping = true;
+  run.phase = RunPhase::Stopping;
   run.admitted = false;
   run.failed = true;
   run.ended = std::move(reason);
@@ -37,7 +37,8 @@ void apply_status(EnvironmentRun& run, const Result<json>& status) {
   if (!status) return mark_failing(run, status.error());
   json phase = status->value("phase", json());
   if (phase == "stopped") {
-    run.running = run.stopping = run.admitted = false;
+    run.phase = RunPhase::Ended;
+    run.admitted = false;
     if (!run.ended) run.ended = "系统控制宿主已确认此运行代次清理。";
     return;
   }

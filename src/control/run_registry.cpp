@@ -21,12 +21,12 @@ std::vector<std::string> RunRegistry::active_environment_ids() {
   auto locked = lock();
   std::vector<std::string> ids;
   for (const auto& [id, run] : locked.runs())
-    if (run.running || run.stopping) ids.push_back(id);
+    if (run.phase != RunPhase::Ended) ids.push_back(id);
   return ids;
 }
 
 bool is_live_generation(const EnvironmentRun* run, std::string_view run_id) {
-  return run && run->run_id == run_id && run->running && !run->stopping;
+  return run && run->run_id == run_id && run->phase == RunPhase::Running;
 }
 
 void push_line(EnvironmentRun& run, std::string line) {

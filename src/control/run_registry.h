@@ -11,6 +11,19 @@
 
 namespace quorl::control {
 
+// Where a run stands with the host.
+enum class RunPhase {
+  // The host has, or may still have, a browser of this run alive.
+  Running,
+  // Still alive, or maybe, and a stop or clean-up of it is pending or in progress.
+  Stopping,
+  // Stopped and cleaned up, as the host confirmed.
+  Ended,
+};
+
+// How far the start of a run came; the pages see the number.
+enum class RunStage : std::uint8_t { Starting = 1, Admitted = 5 };
+
 // The latest run of one environment.
 struct EnvironmentRun {
   // Progress lines, oldest first.
@@ -19,19 +32,16 @@ struct EnvironmentRun {
   std::string run_id;
   // The text the run ended or failed with; a later one replaces it.
   std::optional<std::string> ended;
-  // The host has, or may still have, a browser of this run alive.
-  bool running = false;
-  // A stop or clean-up of this run is pending or in progress.
-  bool stopping = false;
-  // The host confirmed the start of this run generation.
+  RunPhase phase = RunPhase::Ended;
+  // The host confirmed the start of this run generation (until it is lost or stopped).
   bool admitted = false;
   // The run did not come up as asked, or was lost.
   bool failed = false;
-  // Progress of the start.
-  std::uint8_t stage = kStarting;
+  RunStage stage = RunStage::Starting;
 
-  static constexpr std::uint8_t kStarting = 1;
-  static constexpr std::uint8_t kAdmitted = 5;
+  // The two flags the pages see (SessionStatus).
+  bool running() const { return phase != RunPhase::Ended; }
+  bool stopping() const { return phase == RunPhase::Stopping; }
 };
 
 // The client's runs by environment identifier (the hyphenated lower-case text under which a start
@@ -61,8 +71,8 @@ class RunRegistry {
 
   Locked lock() { return Locked(mutex_, runs_); }
 
-  // The environments whose run is running or stopping, in the registry's order; closing the
-  // workspace stops each of them.
+  // The environments whose run has not ended, in the registry's order; closing the workspace
+  // stops each of them.
   std::vector<std::string> active_environment_ids();
 
  private:
@@ -70,7 +80,7 @@ class RunRegistry {
   Runs runs_;
 };
 
-// True when `run` exists, carries `run_id`, is running and is not stopping.
+// True when `run` exists, carries `run_id` and is running without being stopped.
 bool is_live_generation(const EnvironmentRun* run, std::string_view run_id);
 
 void push_line(EnvironmentRun& run, std::string line);

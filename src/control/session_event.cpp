@@ -9,9 +9,9 @@ nlohmann::json session_status_json(const EnvironmentRun& run) {
       {"ended", run.ended ? nlohmann::json(*run.ended) : nlohmann::json(nullptr)},
       {"failed", run.failed},
       {"lines", run.lines},
-      {"running", run.running},
-      {"stage", run.stage},
-      {"stopping", run.stopping},
+      {"running", run.running()},
+      {"stage", static_cast<int>(run.stage)},
+      {"stopping", run.stopping()},
   };
 }
 

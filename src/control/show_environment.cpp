@@ -13,7 +13,7 @@ Status show_environment(std::string_view id) {
   };
   // Only the length and the characters are looked at, not where the hyphens are.
   if (id.size() == 36 && std::ranges::all_of(id, uuid_character)) return fail("当前系统还不支持");
-  return fail(std::string(kInvalidEnvironment));
+  return fail(kInvalidEnvironment);
 }
 
 }  // namespace quorl::control

@@ -6,25 +6,16 @@
 #include "control/protection_reasons.h"
 #include "control/reservation.h"
 #include "control/run_registry.h"
+#include "control/run_settlement.h"
 #include "control/session_event.h"
-#include "support/uuid.h"
 #include "support/text.h"
-#include "vault/vault_state.h"
+#include "support/uuid.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control {
 namespace {
 
 constexpr std::string_view kStartLine = "正在由 Mac 系统控制宿主核验并启动……";
-constexpr std::string_view kAdmittedLine = "系统控制宿主已确认此运行代次启动。";
-constexpr std::string_view kCancelled = "启动已取消，系统控制宿主已确认清理。";
-
-// What the host made of one start request, and of the clean-up that may follow it.
-struct Settlement {
-  Result<json> start;
-  bool reported = false;
-  bool stop_sent = false;
-  bool cleaned = false;
-};
 
 json stop_request(const std::string& key, const std::string& run_id) {
   return {{"environmentID", key}, {"operation", "stop"}, {"runID", run_id}};
@@ -35,20 +26,19 @@ bool outcome_is(const Result<json>& response, std::string_view outcome) {
 }
 
 bool blocks_start(const EnvironmentRun* run) {
-  return run && (run->running || run->stopping);
+  return run && run->phase != RunPhase::Ended;
 }
 
 // The host's readiness for this environment in this workspace; answers its digest.
 Result<std::string> check_host(NativeControl& native, const std::string& key,
                                const std::string& workspace) {
-  auto observation = observe_native_status(native, key, std::nullopt);
-  if (!observation) return fail(observation.error());
-  auto bound = observation->find("workspacePath");
-  if (bound == observation->end() || !bound->is_string() || *bound != workspace)
-    return fail(std::string(kOtherWorkspace));
-  if (observation->value("phase", json()) != "ready") return fail(protection_reasons(*observation));
-  auto digest = observation->find("configurationSHA256");
-  if (digest == observation->end() || !digest->is_string()) return fail("未取得当前环境配置摘要");
+  auto observation = QUORL_TRY(observe_native_status(native, key, std::nullopt));
+  auto bound = observation.find("workspacePath");
+  if (bound == observation.end() || !bound->is_string() || *bound != workspace)
+    return fail(kOtherWorkspace);
+  if (observation.value("phase", json()) != "ready") return fail(protection_reasons(observation));
+  auto digest = observation.find("configurationSHA256");
+  if (digest == observation.end() || !digest->is_string()) return fail("未取得当前环境配置摘要");
   return digest->get<std::string>();
 }
 
@@ -60,8 +50,8 @@ bool record_new_run(RunRegistry& runs, fw::AppHandle& app, const std::string& ke
   EnvironmentRun run{
       .lines = {std::string(kStartLine)},
       .run_id = run_id,
-      .running = true,
-      .stage = EnvironmentRun::kStarting,
+      .phase = RunPhase::Running,
+      .stage = RunStage::Starting,
   };
   emit_session(app, key, run);
   locked.insert(key, std::move(run));
@@ -88,30 +78,15 @@ Settlement start_and_settle(NativeControl& native, RunRegistry& runs, const std:
   return settlement;
 }
 
-// Admits the run or gives it up, as the host's answers say.
+// Settles the record of the start's run generation and tells the pages.
 Status finish_run(RunRegistry& runs, fw::AppHandle& app, const std::string& key,
                   const std::string& run_id, const Settlement& settlement) {
   auto locked = runs.lock();
   EnvironmentRun* run = locked.find_generation(key, run_id);
   if (!run) return fail("启动结果已过期");
-  if (!settlement.stop_sent && run->running && !run->stopping) {
-    run->admitted = true;
-    run->stage = EnvironmentRun::kAdmitted;
-    push_line(*run, std::string(kAdmittedLine));
-    emit_session(app, key, *run);
-    return {};
-  }
-  std::string failure = settlement.start
-                            ? protection_reasons(settlement.start->value("observation", json()))
-                            : settlement.start.error();
-  bool cancelled = settlement.reported && settlement.cleaned;
-  run->admitted = false;
-  run->running = run->stopping = !settlement.cleaned;
-  run->failed = !cancelled;
-  run->ended = cancelled ? std::string(kCancelled) : failure;
+  auto settled = settle_run(*run, settlement);
   emit_session(app, key, *run);
-  if (cancelled) return {};
-  return fail(failure);
+  return settled;
 }
 
 }  // namespace
@@ -122,31 +97,28 @@ Status start_environment(NativeControl& native, const core::Core& core, fw::AppH
   if (!client.empty() || open)
     return fail("此 Mac 系统入口当前只支持环境浏览器；应用联动与网页转交仍待接入。");
   auto key = uuid::canonical(id);
-  if (!key) return fail(std::string(kInvalidEnvironment));
+  if (!key) return fail(kInvalidEnvironment);
   // Held to the end, so the workspace cannot be locked while the start is under way.
-  auto volume = vault::active_volume();
-  if (!volume) return fail(volume.error());
-  std::string workspace = (volume->root() / "Workspace").native();
+  auto volume = QUORL_TRY(core.volume.active_volume());
+  std::string workspace = (volume.root() / "Workspace").native();
   if (text::lossy_utf8(workspace) != workspace) return fail("当前账号工作区路径无效");
 
-  auto digest = check_host(native, *key, workspace);
-  if (!digest) return fail(digest.error());
+  auto digest = QUORL_TRY(check_host(native, *key, workspace));
   RunRegistry& runs = *core.runs;
   {
     auto locked = runs.lock();
-    if (blocks_start(locked.find(*key))) return fail(std::string(kRunningOrCleaning));
+    if (blocks_start(locked.find(*key))) return fail(kRunningOrCleaning);
   }
-  auto reserved = native_call(native, {{"environmentID", *key}, {"operation", "reserve"}});
-  if (!reserved) return fail(reserved.error());
-  auto run_id = parse_reservation(*reserved, *key, workspace);
-  if (!run_id) return fail(run_id.error());
-  if (!record_new_run(runs, app, *key, *run_id)) {
+  auto reserved =
+      QUORL_TRY(native_call(native, {{"environmentID", *key}, {"operation", "reserve"}}));
+  auto run_id = QUORL_TRY(parse_reservation(reserved, *key, workspace));
+  if (!record_new_run(runs, app, *key, run_id)) {
     // Another start of the environment came first: give back the reservation made here.
-    (void)native_call(native, stop_request(*key, *run_id));
-    return fail(std::string(kRunningOrCleaning));
+    (void)native_call(native, stop_request(*key, run_id));
+    return fail(kRunningOrCleaning);
   }
-  auto settlement = start_and_settle(native, runs, *key, *run_id, *digest);
-  return finish_run(runs, app, *key, *run_id, settlement);
+  auto settlement = start_and_settle(native, runs, *key, run_id, digest);
+  return finish_run(runs, app, *key, run_id, settlement);
 }
 
 }  // namespace quorl::control

@@ -15,8 +15,8 @@ Result<std::optional<std::string>> begin_stop(RunRegistry& runs, std::string_vie
   auto locked = runs.lock();
   EnvironmentRun* run = locked.find(id);
   if (!run) return fail("没有此环境的运行记录");
-  if (!run->running && !run->stopping) return std::optional<std::string>();
-  run->stopping = true;
+  if (run->phase == RunPhase::Ended) return std::optional<std::string>();
+  run->phase = RunPhase::Stopping;
   return std::optional<std::string>(run->run_id);
 }
 
@@ -24,27 +24,23 @@ Result<std::optional<std::string>> begin_stop(RunRegistry& runs, std::string_vie
 
 Status stop_run(NativeControl& native, const core::Core& core, std::string_view environment_id) {
   RunRegistry& runs = *core.runs;
-  auto run_id = begin_stop(runs, environment_id);
-  if (!run_id) return fail(run_id.error());
-  if (!*run_id) return {};
+  auto run_id = QUORL_TRY(begin_stop(runs, environment_id));
+  if (!run_id) return {};
 
   auto response = native_call(
-      native, {{"environmentID", environment_id}, {"operation", "stop"}, {"runID", **run_id}});
+      native, {{"environmentID", environment_id}, {"operation", "stop"}, {"runID", *run_id}});
   if (!response) return fail(response.error());
   if (response->value("outcome", json()) != "stopped")
     return fail(protection_reasons(response->value("observation", json())));
 
   auto locked = runs.lock();
   // A start that replaced the record meanwhile keeps its own.
-  if (EnvironmentRun* run = locked.find_generation(environment_id, **run_id)) {
-    run->running = run->stopping = run->admitted = false;
+  if (EnvironmentRun* run = locked.find_generation(environment_id, *run_id)) {
+    run->phase = RunPhase::Ended;
+    run->admitted = false;
     run->ended = "系统控制宿主已确认浏览器与代理清理。";
   }
   return {};
-}
-
-Status stop_run(fw::AppHandle& app, const core::Core& core, std::string_view environment_id) {
-  return stop_run(NativeControl::process(app.executable_dir()), core, environment_id);
 }
 
 Status stop_environment(NativeControl& native, const core::Core& core, std::string_view id) {

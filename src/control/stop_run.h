@@ -4,7 +4,6 @@
 
 #include "control/native_library.h"
 #include "core/core_state.h"
-#include "framework/app.h"
 #include "support/result.h"
 
 namespace quorl::control {
@@ -14,11 +13,6 @@ namespace quorl::control {
 // looked up byte for byte (the hyphenated lower-case form a start stored). Sends no "session"
 // event; the pages see the change in their next `state`. Takes no volume lock of its own.
 [[nodiscard]] Status stop_run(NativeControl& native, const core::Core& core,
-                              std::string_view environment_id);
-
-// The same through the process's one native library, found from the application's executable
-// folder (closing the workspace stops every running or stopping run with it).
-[[nodiscard]] Status stop_run(fw::AppHandle& app, const core::Core& core,
                               std::string_view environment_id);
 
 // The page command: `stop_run` of `id`.

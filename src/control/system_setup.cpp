@@ -5,6 +5,7 @@
 #include "control/native_call.h"
 #include "control/native_reply.h"
 #include "control/protection_reasons.h"
+#include "support/json_reader.h"
 
 namespace quorl::control {
 namespace {
@@ -13,8 +14,9 @@ using json = nlohmann::json;
 
 Result<std::string> read_preparation(const std::string& text) {
   if (text.size() > kMaxReplyBytes) return fail("系统准备返回内容无效");
-  json reply = json::parse(text, nullptr, false);
-  if (reply.is_discarded()) return fail("系统准备返回格式无效");
+  auto read = read_json(text);
+  if (!read) return fail("系统准备返回格式无效");
+  const json& reply = *read;
   bool ok = reply.is_object() && reply.value("ok", json()) == true;
   if (!ok) {
     if (reply.is_object() && reply.value("message", json()).is_string())

@@ -23,7 +23,7 @@ std::optional<Words> backup_words(const BackupRequest& request) {
 
 Result<std::string> backup(const Core& core, const BackupRequest& request) {
   auto words = backup_words(request);
-  if (!words) return fail(std::string(kInvalidBackupAction));
+  if (!words) return fail(kInvalidBackupAction);
   return run_core_program(core, std::move(*words), std::nullopt);
 }
 

@@ -3,7 +3,7 @@
 #include "core/core_failure_text.h"
 #include "support/process.h"
 #include "support/text.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::core {
 namespace {
@@ -21,7 +21,7 @@ std::vector<std::string> environment_inside(const std::filesystem::path& root) {
 
 Result<std::string> run_core_program(const Core& core, std::vector<std::string> args,
                                      std::optional<std::string> input) {
-  auto volume = vault::active_volume();
+  auto volume = core.volume.active_volume();
   if (!volume) return fail(std::move(volume.error()));
 
   auto child = process::spawn({

@@ -24,7 +24,7 @@ std::string decimal(unsigned __int128 value) {
 }  // namespace
 
 Result<std::string> diagnostics_file_name(timespec since_epoch, pid_t pid) {
-  if (since_epoch.tv_sec < 0) return fail(std::string(kClockBeforeEpoch));
+  if (since_epoch.tv_sec < 0) return fail(kClockBeforeEpoch);
   // Seconds since the epoch times 10^9 overflow 64 bits long before time_t does.
   auto nanoseconds = static_cast<unsigned __int128>(since_epoch.tv_sec) * 1'000'000'000u +
                      static_cast<unsigned __int128>(since_epoch.tv_nsec);
@@ -32,7 +32,7 @@ Result<std::string> diagnostics_file_name(timespec since_epoch, pid_t pid) {
 }
 
 Result<std::string> diagnostics_export(const Core& core, std::string_view directory) {
-  if (!directory.starts_with('/')) return fail(std::string(kRelativeDiagnosticsFolder));
+  if (!directory.starts_with('/')) return fail(kRelativeDiagnosticsFolder);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   auto name = diagnostics_file_name(now, ::getpid());

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <system_error>
-#include <thread>
 
 #include "support/process.h"
 
@@ -29,20 +28,10 @@ Result<std::string> opener_argument(const std::filesystem::path& path) {
   return absolute.string();
 }
 
-// Collects the opener's exit in the background so that it does not stay behind as a zombie;
-// the command itself never waits for it.
-void reap_in_background(process::Child child) {
-  try {
-    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the ended opener stays a zombie until the client ends.
-  }
-}
-
 }  // namespace
 
 Status open_directory(const std::filesystem::path& path, const FolderOpener& opener) {
-  if (!names_directory(path)) return fail(std::string(kFolderMissing));
+  if (!names_directory(path)) return fail(kFolderMissing);
   auto argument = opener_argument(path);
   if (!argument) return fail(std::move(argument.error()));
   auto child = process::spawn({
@@ -53,7 +42,8 @@ Status open_directory(const std::filesystem::path& path, const FolderOpener& ope
       .stderr_stream = process::Stream::Inherit,
   });
   if (!child) return fail("无法打开目录：" + child.error());
-  reap_in_background(std::move(*child));
+  // The command never waits for the opener; its end is collected in the background.
+  process::reap_in_background(std::move(*child));
   return {};
 }
 

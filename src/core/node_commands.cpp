@@ -61,7 +61,7 @@ Result<std::string> node_auth(const Core& core, const NodeAuth& auth) {
   } else if (auth.mode == "qr") {
     words.insert(words.end(), {"--qr", auth.value});
   } else {
-    return fail(std::string(kInvalidAuthMode));
+    return fail(kInvalidAuthMode);
   }
   return run_core_program(core, std::move(words), std::move(input));
 }

@@ -3,11 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -28,26 +25,6 @@ class Window {
   [[nodiscard]] virtual Status hide() = 0;
   [[nodiscard]] virtual Status unminimize() = 0;
   [[nodiscard]] virtual Status set_focus() = 0;
-};
-
-// Values put under the framework's management, one per type, alive until the process ends.
-class StateRegistry {
- public:
-  template <class T>
-  void manage(std::shared_ptr<T> value) {
-    std::lock_guard lock(mutex_);
-    states_.emplace(std::type_index(typeid(T)), std::move(value));
-  }
-  template <class T>
-  std::shared_ptr<T> get() const {
-    std::lock_guard lock(mutex_);
-    auto found = states_.find(std::type_index(typeid(T)));
-    return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // The application handle that commands, hooks and background work receive.
@@ -71,12 +48,6 @@ class AppHandle {
   virtual std::filesystem::path executable_dir() const = 0;
 
   virtual Runtime& runtime() = 0;
-  virtual StateRegistry& states() = 0;
-
-  template <class T>
-  std::shared_ptr<T> state() {
-    return states().get<T>();
-  }
 };
 
 // What a command answers: a JSON value (null for no value) or one message for the page. The

@@ -40,11 +40,6 @@ class Builder {
     setup_ = std::move(hook);
     return *this;
   }
-  template <class T>
-  Builder& manage(std::shared_ptr<T> value) {
-    states_->manage(std::move(value));
-    return *this;
-  }
   Builder& invoke_handler(CommandHandler handler) {
     handler_ = std::move(handler);
     return *this;
@@ -57,14 +52,12 @@ class Builder {
   bool has_dialog_plugin() const { return dialog_plugin_; }
   const SetupHook& setup_hook() const { return setup_; }
   const CommandHandler& command_handler() const { return handler_; }
-  std::shared_ptr<StateRegistry> states() const { return states_; }
 
  private:
   SingleInstanceCallback single_instance_;
   bool dialog_plugin_ = false;
   SetupHook setup_;
   CommandHandler handler_;
-  std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();
 };
 
 }  // namespace quorl::fw

@@ -3,58 +3,19 @@
 #include <algorithm>
 
 namespace quorl::fw {
-namespace {
-constexpr auto kIdleRetirement = std::chrono::seconds(30);
-}
 
 Runtime::Runtime() : timer_thread_([this] { run_timers(); }) {}
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime() {
+  shutdown();
+}
 
 void Runtime::spawn(std::function<void()> task) {
-  (void)enqueue(std::move(task));
+  (void)tasks_.enqueue(std::move(task));
 }
 
-void Runtime::spawn_blocking(std::function<void()> job) {
-  (void)enqueue(std::move(job));
-}
-
-bool Runtime::enqueue(std::function<void()> task) {
-  std::unique_lock lock(mutex_);
-  if (stopping_) return false;
-  queue_.push_back(std::move(task));
-  // An idle thread that was woken but has not yet taken its task still counts as idle, so
-  // every queued task needs an idle thread of its own; otherwise a task could end up queued
-  // behind one that blocks.
-  if (queue_.size() <= idle_) {
-    work_ready_.notify_one();
-    return true;
-  }
-  ++threads_;
-  std::thread([this] { work(); }).detach();
-  return true;
-}
-
-void Runtime::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    while (!queue_.empty()) {
-      auto task = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      task();
-      task = nullptr;
-      lock.lock();
-    }
-    if (stopping_) break;
-    ++idle_;
-    bool woke = work_ready_.wait_for(lock, kIdleRetirement,
-                                     [this] { return !queue_.empty() || stopping_; });
-    --idle_;
-    if (!woke) break;
-  }
-  --threads_;
-  all_done_.notify_all();
+void Runtime::spawn_serial(std::function<void()> job) {
+  (void)serial_.enqueue(std::move(job));
 }
 
 void Runtime::after(std::chrono::steady_clock::duration delay, std::function<void()> task) {
@@ -86,19 +47,16 @@ void Runtime::run_timers() {
 }
 
 void Runtime::shutdown() {
-  std::unique_lock lock(mutex_);
-  if (!stopping_) {
+  {
+    std::lock_guard lock(mutex_);
     stopping_ = true;
     timers_.clear();
-    work_ready_.notify_all();
     timers_changed_.notify_all();
   }
-  if (timer_thread_.joinable()) {
-    lock.unlock();
-    timer_thread_.join();
-    lock.lock();
-  }
-  all_done_.wait(lock, [this] { return threads_ == 0; });
+  if (timer_thread_.joinable()) timer_thread_.join();
+  serial_.shutdown();
+  tasks_.shutdown();
+  blocking_.shutdown();
 }
 
 }  // namespace quorl::fw

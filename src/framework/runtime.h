@@ -2,19 +2,39 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
+
+#include "framework/serial_worker.h"
+#include "framework/worker_pool.h"
 
 namespace quorl::fw {
 
-// The asynchronous runtime: tasks, blocking jobs and timers. Tasks may block (a core-program
-// run, a native call, a lock held across a network wait), so the pool grows on demand and idle
-// threads retire after a while instead of letting a few long waits starve everything else.
+// Which thread runs what, and what it owns:
+//
+// - The main thread runs the window event loop. It alone touches GTK and the web views: the
+//   windows, the page bridge (requests arrive and replies leave here), events on their way into
+//   the pages, and at exit the exit hook. It never waits for a child process, a native call or
+//   the network; work from other threads reaches it through the back end's main-thread queue.
+// - The serial worker runs the synchronous commands, one at a time in the order their requests
+//   arrived, each to its end with no time limit. A core program that hangs holds up only the
+//   synchronous commands queued behind it, never the window.
+// - The task pool runs the asynchronous commands, the binding watcher's cycles and every timer's
+//   task. Tasks may block (a core-program run, a native call, a network wait, a lock), so the
+//   pool grows on demand.
+// - The blocking pool runs the long jobs that a task hands over and waits for (the workspace
+//   attach, memory-service requests), so that they never sit on a task thread.
+// - Threads of their own, outside the runtime: the memory service's output reader, the reapers
+//   of children nobody waits for (support/process), the one that tells the memory service the
+//   workspace opened, and the timer thread below.
+//
+// Shared values are guarded where they live (the volume state by its lock, the run registry and
+// the memory service by their mutexes) and never by the thread that happens to use them.
 class Runtime {
  public:
   Runtime();
@@ -22,27 +42,26 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // An asynchronous task (command bodies, the binding watcher's cycles).
+  // An asynchronous task on the task pool.
   void spawn(std::function<void()> task);
-  // A job for the blocking threads (the workspace attach, memory-service requests).
-  void spawn_blocking(std::function<void()> job);
+  // A job for the serial worker, after every job queued before it.
+  void spawn_serial(std::function<void()> job);
 
-  // Runs `job` on a blocking thread and waits for its value. Once the runtime is shut down
-  // the job runs on the calling thread instead: dropped, it would leave the caller with no
-  // value at all.
+  // Runs `job` on the blocking pool and waits for its value. Once the runtime is shut down the
+  // job runs on the calling thread instead: dropped, it would leave the caller with no value.
   template <class F>
   auto run_blocking(F&& job) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;
     auto task = std::make_shared<std::packaged_task<T()>>(std::forward<F>(job));
     auto done = task->get_future();
-    if (!enqueue([task] { (*task)(); })) (*task)();
+    if (!blocking_.enqueue([task] { (*task)(); })) (*task)();
     return done.get();
   }
 
-  // Runs `task` as a task once `delay` has passed on the monotonic clock.
+  // Runs `task` on the task pool once `delay` has passed on the monotonic clock.
   void after(std::chrono::steady_clock::duration delay, std::function<void()> task);
 
-  // Stops accepting work and waits for running tasks and pending timers to be dropped.
+  // Stops accepting work, drops pending timers and waits for the work already queued to end.
   void shutdown();
 
  private:
@@ -50,20 +69,15 @@ class Runtime {
     std::chrono::steady_clock::time_point due;
     std::function<void()> task;
   };
-  // Queues `task` for a thread; false (and the task dropped) once the runtime is shut down.
-  bool enqueue(std::function<void()> task);
-  void work();
   void run_timers();
 
+  WorkerPool tasks_;
+  WorkerPool blocking_;
+  SerialWorker serial_;
   std::mutex mutex_;
-  std::condition_variable work_ready_;
   std::condition_variable timers_changed_;
-  std::deque<std::function<void()>> queue_;
   std::vector<Timer> timers_;
-  size_t idle_ = 0;
-  size_t threads_ = 0;
   bool stopping_ = false;
-  std::condition_variable all_done_;
   std::thread timer_thread_;
 };
 

@@ -4,7 +4,7 @@
 
 namespace quorl::memory {
 
-void send_app_lock_state(fw::AppHandle& app, std::shared_ptr<Memory> memory) {
+void send_app_lock_state(fw::AppHandle& app, Memory& memory) {
   (void)memory_request(app, memory, "appLockState", json::array());
 }
 

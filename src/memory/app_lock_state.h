@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "framework/app.h"
 #include "memory/memory_state.h"
 
@@ -10,6 +8,6 @@ namespace quorl::memory {
 // The body of the thread started right after the workspace opens: tells the memory service
 // the app-lock state ("appLockState" with no arguments), which normally starts the service.
 // The answer, whatever it is, is dropped.
-void send_app_lock_state(fw::AppHandle& app, std::shared_ptr<Memory> memory);
+void send_app_lock_state(fw::AppHandle& app, Memory& memory);
 
 }  // namespace quorl::memory

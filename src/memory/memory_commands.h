@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,15 +27,13 @@ struct AgentConnection {
 // Passes a service method of the project-memory pages on to the service. Only the window
 // "main" may call it, and only with a method name of 1 to 64 ASCII letters and digits other
 // than "connectProjectAgent", which only memory_connect sends.
-[[nodiscard]] Result<json> memory_call(fw::AppHandle& app, std::string_view window,
-                                       const std::shared_ptr<Memory>& memory,
+[[nodiscard]] Result<json> memory_call(fw::AppHandle& app, std::string_view window, Memory& memory,
                                        std::string_view method, json args);
 
 // Connects an agent client of a browser environment to a project: asks the core program for
 // the client's profile folder in that environment, then sends "connectProjectAgent".
 [[nodiscard]] Result<json> memory_connect(fw::AppHandle& app, std::string_view window,
-                                          const std::shared_ptr<Memory>& memory,
-                                          const core::Core& core,
+                                          Memory& memory, const core::Core& core,
                                           const AgentConnection& connection);
 
 // True for a name memory_call passes on.
@@ -46,6 +43,7 @@ bool is_passable_method(std::string_view method);
 // holding an absolute path.
 [[nodiscard]] Result<std::string> profile_directory(std::string_view core_output);
 
-void register_memory_commands(app::CommandTable& table);
+// Adds `memory_call` and `memory_connect`.
+void register_memory_commands(app::CommandTable& table, Memory& memory, const core::Core& core);
 
 }  // namespace quorl::memory

@@ -5,14 +5,13 @@
 #include <thread>
 #include <variant>
 
+#include "app/main_window.h"
 #include "memory/memory_messages.h"
 #include "memory/output_lines.h"
 #include "memory/service_line.h"
 
 namespace quorl::memory {
 namespace {
-
-constexpr std::string_view kPagesWindow = "main";
 
 template <class... Handlers>
 struct Overloaded : Handlers... {
@@ -34,7 +33,7 @@ void memory_reader(ReaderParts parts) {
             },
             [&](ServiceReply& reply) { parts.requests->deliver(reply.id, std::move(reply.reply)); },
             [&](ServiceEvent& event) {
-              parts.app->emit_to(kPagesWindow, event.name, event.payload);
+              parts.app->emit_to(app::kMainWindow, event.name, event.payload);
             },
             [&](ClosingText& text) { closing_text = std::move(text.text); },
             [](IgnoredLine) {},
@@ -44,7 +43,7 @@ void memory_reader(ReaderParts parts) {
 
   if (!startup_used) parts.startup->send(fail(closing_text));
   parts.requests->close(closing_text);
-  parts.app->emit_to(kPagesWindow, "memory-disconnected", nullptr);
+  parts.app->emit_to(app::kMainWindow, "memory-disconnected", nullptr);
   parts.output.reset();
   // The output can end while the process lives (an over-long line, a read error). Without
   // this, such a service would keep running with nobody able to reach it; with its input

@@ -2,7 +2,7 @@
 
 #include "memory/memory_messages.h"
 #include "memory/service_start.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory {
 namespace {
@@ -15,18 +15,16 @@ struct SentRequest {
 };
 
 // Only a check: the volume's read lock is let go at once, so a request never holds up a close.
-Status require_unlocked_volume() {
-  auto volume = vault::active_volume();
-  if (!volume) return fail(volume.error());
+Status require_unlocked_volume(volume::VaultState& state) {
+  auto volume = QUORL_TRY(state.active_volume());
   return {};
 }
 
 // A recorded service whose process has ended is dropped, so that a new one can start.
 Status forget_ended_service(std::optional<MemoryService>& slot) {
   if (!slot) return {};
-  auto ended = slot->has_ended();
-  if (!ended) return fail(ended.error());
-  if (*ended) {
+  auto ended = QUORL_TRY(slot->has_ended());
+  if (ended) {
     slot->input->close();
     slot.reset();
   }
@@ -36,19 +34,18 @@ Status forget_ended_service(std::optional<MemoryService>& slot) {
 Result<SentRequest> send_request(fw::AppHandle& app, Memory& memory, std::string_view method,
                                  json args) {
   auto slot = memory.lock();
-  if (!slot) return fail(std::string(kServiceStateUnavailable));
+  if (!slot) return fail(kServiceStateUnavailable);
   auto& service = slot->service();
   QUORL_TRY(forget_ended_service(service));
-  if (!service) QUORL_TRY(start_memory_service(app, memory.options(), service));
+  if (!service) QUORL_TRY(start_memory_service(app, memory, service));
 
   // The identifier is used up even when the request is refused below.
   std::uint64_t id = ++service->next_id;
-  auto line = request_line(id, method, std::move(args));
-  if (!line) return fail(line.error());
+  auto line = QUORL_TRY(request_line(id, method, std::move(args)));
   auto reply = std::make_shared<ReplyChannel>();
-  if (!service->input->is_open()) return fail(std::string(kServiceClosed));
+  if (!service->input->is_open()) return fail(kServiceClosed);
   QUORL_TRY(service->requests->enter(id, reply));
-  if (auto written = service->input->write(*line); !written) {
+  if (auto written = service->input->write(line); !written) {
     service->requests->forget(id);
     return fail(written.error());
   }
@@ -60,7 +57,7 @@ Result<json> await_reply(SentRequest& sent, std::chrono::milliseconds reply_wait
   sent.requests->forget(sent.id);
   // A reply handed over just before the request was forgotten still counts.
   if (auto reply = sent.reply->poll()) return std::move(*reply);
-  return fail(std::string(kNoTimelyReply));
+  return fail(kNoTimelyReply);
 }
 
 }  // namespace
@@ -72,18 +69,17 @@ Result<std::string> request_line(std::uint64_t id, std::string_view method, json
   request["method"] = std::string(method);
   // Invalid UTF-8 cannot come from the pages; from elsewhere it is replaced, never thrown.
   std::string line = request.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (line.size() > kMaxRequestBytes) return fail(std::string(kRequestTooLarge));
+  if (line.size() > kMaxRequestBytes) return fail(kRequestTooLarge);
   line.push_back('\n');
   return line;
 }
 
-Result<json> memory_request(fw::AppHandle& app, const std::shared_ptr<Memory>& memory,
-                            std::string_view method, json args) {
-  QUORL_TRY(require_unlocked_volume());
-  auto sent = send_request(app, *memory, method, std::move(args));
-  if (!sent) return fail(sent.error());
+Result<json> memory_request(fw::AppHandle& app, Memory& memory, std::string_view method,
+                            json args) {
+  QUORL_TRY(require_unlocked_volume(memory.volume()));
+  auto sent = QUORL_TRY(send_request(app, memory, method, std::move(args)));
   // The service lock is free again: other requests go out while this one waits.
-  return await_reply(*sent, memory->options().reply_wait);
+  return await_reply(sent, memory.options().reply_wait);
 }
 
 }  // namespace quorl::memory

@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
 // Sends one request to the project-memory service, starting the service when none runs, and
 // answers its result or a message. Blocks the calling thread: up to the ready wait while a
 // service starts, then up to the reply wait. Needs an unlocked workspace.
-[[nodiscard]] Result<json> memory_request(fw::AppHandle& app, const std::shared_ptr<Memory>& memory,
+[[nodiscard]] Result<json> memory_request(fw::AppHandle& app, Memory& memory,
                                           std::string_view method, json args);
 
 // The request line: {"args":…,"id":…,"method":…} with every object's keys sorted, plus a line

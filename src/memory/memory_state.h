@@ -11,8 +11,10 @@
 
 #include "memory/pending_requests.h"
 #include "memory/service_input.h"
+#include "support/poison.h"
 #include "support/process.h"
 #include "support/result.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory {
 
@@ -45,16 +47,18 @@ struct MemoryService {
 
 class ServiceSlot;
 
-// The managed state of the project-memory bridge: the service lock and the one service it
-// guards. Empty while no service runs.
+// The state of the project-memory bridge: the service lock and the one service it guards
+// (empty while no service runs), and the volume the service works in.
 class Memory {
  public:
-  Memory() = default;
-  explicit Memory(MemoryOptions options) : options_(options) {}
+  explicit Memory(volume::VaultState& volume, MemoryOptions options = {})
+      : volume_(volume), options_(options) {}
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
   const MemoryOptions& options() const { return options_; }
+  // Looked at only through active_volume, which never waits.
+  volume::VaultState& volume() const { return volume_; }
 
   // Takes the service lock. Nothing when an earlier holder failed while holding it: the
   // record may then be half changed and is not looked at any more.
@@ -62,9 +66,10 @@ class Memory {
 
  private:
   friend class ServiceSlot;
+  volume::VaultState& volume_;
   MemoryOptions options_;
   std::mutex mutex_;
-  bool poisoned_ = false;
+  Poison poison_;
   std::optional<MemoryService> service_;
 };
 
@@ -72,27 +77,20 @@ class Memory {
 // unwinds marks the lock as unusable for good.
 class ServiceSlot {
  public:
-  ServiceSlot(ServiceSlot&& other) noexcept
-      : memory_(std::exchange(other.memory_, nullptr)),
-        lock_(std::move(other.lock_)),
-        exceptions_at_entry_(other.exceptions_at_entry_) {}
+  ServiceSlot(ServiceSlot&&) noexcept = default;
   ServiceSlot& operator=(ServiceSlot&&) = delete;
-  ~ServiceSlot() {
-    if (memory_ && std::uncaught_exceptions() > exceptions_at_entry_) memory_->poisoned_ = true;
-  }
 
   std::optional<MemoryService>& service() { return memory_->service_; }
 
  private:
   friend class Memory;
   ServiceSlot(Memory& memory, std::unique_lock<std::mutex> lock)
-      : memory_(&memory),
-        lock_(std::move(lock)),
-        exceptions_at_entry_(std::uncaught_exceptions()) {}
+      : memory_(&memory), lock_(std::move(lock)), watch_(memory.poison_) {}
 
   Memory* memory_;
   std::unique_lock<std::mutex> lock_;
-  int exceptions_at_entry_;
+  // Declared after the lock, so it poisons before the lock is given back.
+  Poison::Watch watch_;
 };
 
 }  // namespace quorl::memory

@@ -8,7 +8,7 @@ namespace quorl::memory {
 
 Status stop_memory_service(Memory& memory) {
   auto slot = memory.lock();
-  if (!slot) return fail(std::string(kServiceClosed));
+  if (!slot) return fail(kServiceClosed);
   auto& service = slot->service();
   if (!service) return {};
 
@@ -16,12 +16,12 @@ Status stop_memory_service(Memory& memory) {
   auto deadline = std::chrono::steady_clock::now() + memory.options().stop_wait;
   for (;;) {
     auto ended = service->has_ended();
-    if (!ended) return fail(std::string(kServiceClosed));
+    if (!ended) return fail(kServiceClosed);
     if (*ended) {
       service.reset();
       return {};
     }
-    if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kStillSaving));
+    if (std::chrono::steady_clock::now() >= deadline) return fail(kStillSaving);
     std::this_thread::sleep_for(memory.options().stop_poll);
   }
 }

@@ -6,8 +6,8 @@ namespace quorl::memory {
 
 Status PendingRequests::enter(std::uint64_t id, std::shared_ptr<ReplyChannel> channel) {
   std::lock_guard lock(mutex_);
-  if (closed_) return fail(std::string(kServiceClosed));
-  if (waiting_.size() >= kCapacity) return fail(std::string(kServiceBusy));
+  if (closed_) return fail(kServiceClosed);
+  if (waiting_.size() >= kCapacity) return fail(kServiceBusy);
   waiting_.insert_or_assign(id, std::move(channel));
   return {};
 }

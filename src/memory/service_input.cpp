@@ -14,9 +14,9 @@ bool ServiceInput::is_open() {
 
 Status ServiceInput::write(std::string_view line) {
   std::lock_guard lock(mutex_);
-  if (!fd_) return fail(std::string(kServiceClosed));
+  if (!fd_) return fail(kServiceClosed);
   // The client ignores SIGPIPE, so a service that closed its input gives EPIPE here.
-  if (!process::write_all(fd_.get(), line)) return fail(std::string(kServiceClosed));
+  if (!process::write_all(fd_.get(), line)) return fail(kServiceClosed);
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "support/json_reader.h"
+
 namespace quorl::memory {
 namespace {
 
@@ -33,8 +35,9 @@ json payload_of(const json& object) {
 }  // namespace
 
 ServiceLine classify_line(std::string_view line) {
-  json value = json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return IgnoredLine{};
+  auto read = read_json(line);
+  if (!read || !read->is_object()) return IgnoredLine{};
+  const json& value = *read;
 
   if (const json* ready = member(value, "ready"); ready && *ready == json(true))
     return ReadySignal{};

@@ -2,12 +2,11 @@
 
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "memory/host_executable.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_reader.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory {
 namespace {
@@ -20,34 +19,20 @@ constexpr std::string_view kUserDataFlag = "--user-data-dir=";
 const std::vector<std::string> kRemovedVariables{"ELECTRON_RUN_AS_NODE", "NODE_OPTIONS",
                                                  "RECALLORY_DEVTOOLS"};
 
-std::string message(std::string_view prefix, std::string_view detail) {
-  return std::string(prefix) + std::string(detail);
-}
-
 Result<std::filesystem::path> existing_program(const fw::AppHandle& app) {
   auto program = service_program(app.resource_dir());
   std::error_code error;
   bool regular = std::filesystem::is_regular_file(program, error);
-  if (error || !regular) return fail(std::string(kServiceProgramMissing));
+  if (error || !regular) return fail(kServiceProgramMissing);
   return program;
 }
 
-Result<process::SpawnOptions> launch_in_volume(const std::filesystem::path& program,
+Result<process::SpawnOptions> launch_in_volume(volume::VaultState& state,
+                                               const std::filesystem::path& program,
                                                const std::filesystem::path& host) {
   // The read lock is held only while the volume's root is read.
-  auto volume = vault::active_volume();
-  if (!volume) return fail(volume.error());
-  return service_launch(program, volume->root(), host);
-}
-
-// A process whose start failed has had its input closed; it is waited for, without a time
-// limit and without a signal, so that it does not linger as a zombie.
-void reap_in_background(process::Child child) {
-  try {
-    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the process is left to be reaped when the client ends.
-  }
+  auto volume = QUORL_TRY(state.active_volume());
+  return service_launch(program, volume.root(), host);
 }
 
 }  // namespace
@@ -79,22 +64,21 @@ process::SpawnOptions service_launch(const std::filesystem::path& program,
   };
 }
 
-Status start_memory_service(fw::AppHandle& app, const MemoryOptions& options,
+Status start_memory_service(fw::AppHandle& app, const Memory& memory,
                             std::optional<MemoryService>& slot) {
-  auto program = existing_program(app);
-  if (!program) return fail(program.error());
+  const MemoryOptions& options = memory.options();
+  auto program = QUORL_TRY(existing_program(app));
   auto host = host_executable();
-  if (!host) return fail(message(kHostExecutableUnknown, host.error()));
-  auto launch = launch_in_volume(*program, *host);
-  if (!launch) return fail(launch.error());
+  if (!host) return fail(std::string(kHostExecutableUnknown) + host.error());
+  auto launch = QUORL_TRY(launch_in_volume(memory.volume(), program, *host));
 
-  auto child = process::spawn(*launch);
-  if (!child) return fail(message(kServiceCannotStart, child.error()));
+  auto child = process::spawn(launch);
+  if (!child) return fail(std::string(kServiceCannotStart) + child.error());
   if (!child->stdin_fd() || !child->stdout_fd()) {
     bool has_input = static_cast<bool>(child->stdin_fd());
     child->stdin_fd().reset();
     child->stdout_fd().reset();
-    reap_in_background(std::move(*child));
+    process::reap_in_background(std::move(*child));
     return fail(std::string(has_input ? kServiceOutputUnavailable : kServiceInputUnavailable));
   }
 
@@ -114,7 +98,7 @@ Status start_memory_service(fw::AppHandle& app, const MemoryOptions& options,
   if (reading) started = startup->wait_for(options.ready_wait);
   if (!reading || !started || !*started) {
     input->close();
-    reap_in_background(std::move(*child));
+    process::reap_in_background(std::move(*child));
     if (!reading) return fail(reading.error());
     return fail(started ? started->error() : std::string(kServiceStartTimeout));
   }

@@ -23,7 +23,7 @@ process::SpawnOptions service_launch(const std::filesystem::path& program,
 // Starts a service process and waits for it to announce that it is ready; records it in
 // `slot` only then. On a failed start the process, if one was started, gets its input closed
 // and is reaped in the background; `slot` stays empty. Runs with the service lock held.
-[[nodiscard]] Status start_memory_service(fw::AppHandle& app, const MemoryOptions& options,
+[[nodiscard]] Status start_memory_service(fw::AppHandle& app, const Memory& memory,
                                           std::optional<MemoryService>& slot);
 
 }  // namespace quorl::memory

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -56,9 +58,8 @@ struct StreamPlan {
 
 Result<StreamPlan> plan_stream(Stream stream) {
   if (stream != Stream::Pipe) return StreamPlan{};
-  auto pipe = make_pipe();
-  if (!pipe) return fail(pipe.error());
-  return StreamPlan{std::move(*pipe)};
+  auto pipe = QUORL_TRY(make_pipe());
+  return StreamPlan{std::move(pipe)};
 }
 
 // The child's `target` stream as `stream` asks: its end of the pipe, the null device, or left as
@@ -94,23 +95,20 @@ bool passes_unchanged(const SpawnOptions& options) {
 
 Result<Child> spawn(const SpawnOptions& options) {
   if (!passes_unchanged(options)) return fail(system_error(EINVAL));
-  auto in = plan_stream(options.stdin_stream);
-  if (!in) return fail(in.error());
-  auto out = plan_stream(options.output_file ? Stream::Null : options.stdout_stream);
-  if (!out) return fail(out.error());
-  auto err = plan_stream(options.output_file ? Stream::Null : options.stderr_stream);
-  if (!err) return fail(err.error());
+  auto in = QUORL_TRY(plan_stream(options.stdin_stream));
+  auto out = QUORL_TRY(plan_stream(options.output_file ? Stream::Null : options.stdout_stream));
+  auto err = QUORL_TRY(plan_stream(options.output_file ? Stream::Null : options.stderr_stream));
 
   FileActions file_actions;
   auto* actions = &file_actions.actions;
-  add_stream(actions, options.stdin_stream, in->pipe, STDIN_FILENO, O_RDONLY);
+  add_stream(actions, options.stdin_stream, in.pipe, STDIN_FILENO, O_RDONLY);
   if (options.output_file) {
     posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, options.output_file->c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(actions, STDOUT_FILENO, STDERR_FILENO);
   } else {
-    add_stream(actions, options.stdout_stream, out->pipe, STDOUT_FILENO, O_WRONLY);
-    add_stream(actions, options.stderr_stream, err->pipe, STDERR_FILENO, O_WRONLY);
+    add_stream(actions, options.stdout_stream, out.pipe, STDOUT_FILENO, O_WRONLY);
+    add_stream(actions, options.stderr_stream, err.pipe, STDERR_FILENO, O_WRONLY);
   }
   posix_spawn_file_actions_addclosefrom_np(actions, 3);
 
@@ -123,7 +121,9 @@ Result<Child> spawn(const SpawnOptions& options) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(attributes, &empty_mask);
   posix_spawnattr_setsigdefault(attributes, &defaults);
-  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.session == Session::Own) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(attributes, flags);
 
   std::vector<std::string> argv_texts{options.program.string()};
   argv_texts.insert(argv_texts.end(), options.args.begin(), options.args.end());
@@ -143,9 +143,9 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (!pipe) return UniqueFd();
     return parent_writes ? std::move(pipe->write) : std::move(pipe->read);
   };
-  UniqueFd stdin_end = parent_end(in->pipe, true);
-  UniqueFd stdout_end = parent_end(out->pipe, false);
-  UniqueFd stderr_end = parent_end(err->pipe, false);
+  UniqueFd stdin_end = parent_end(in.pipe, true);
+  UniqueFd stdout_end = parent_end(out.pipe, false);
+  UniqueFd stderr_end = parent_end(err.pipe, false);
   return Child(pid, std::move(stdin_end), std::move(stdout_end), std::move(stderr_end));
 }
 
@@ -277,10 +277,9 @@ Result<Output> communicate(Child& child, const std::optional<std::string>& input
   child.stdin_fd().reset();
   child.stdout_fd().reset();
   child.stderr_fd().reset();
-  auto status = child.wait();
-  if (!status) return fail(status.error());
+  auto status = QUORL_TRY(child.wait());
   if (!exchanged) return fail(exchanged.error());
-  output.wait_status = *status;
+  output.wait_status = status;
   return output;
 }
 
@@ -302,6 +301,13 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 
 bool exited_successfully(int wait_status) {
   return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+void reap_in_background(Child child) {
+  try {
+    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
+  } catch (const std::system_error&) {
+  }
 }
 
 }  // namespace quorl::process

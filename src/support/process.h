@@ -18,6 +18,10 @@ namespace quorl::process {
 // parent's own stream, shared.
 enum class Stream { Null, Pipe, Inherit };
 
+// The child's session: the client's own (and its process group), or a new one of its own, which
+// signals to the client's group or terminal never reach.
+enum class Session { Shared, Own };
+
 struct SpawnOptions {
   // Started directly; the search path is consulted only when it has no "/".
   std::filesystem::path program;
@@ -30,6 +34,7 @@ struct SpawnOptions {
   Stream stderr_stream = Stream::Pipe;
   // When set, standard output and standard error are appended to this file instead.
   std::optional<std::filesystem::path> output_file;
+  Session session = Session::Shared;
 };
 
 // A started child: its pid and the parent's ends of the pipes that were asked for.
@@ -96,6 +101,11 @@ struct Output {
 // The client's environment with `set` entries replaced or added and `remove` names dropped.
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& set,
                                           const std::vector<std::string>& remove = {});
+
+// Waits for `child` on a thread of its own, without a time limit or a signal, so that nobody
+// has to wait for it and it does not stay behind as a zombie. Without a thread to spare it is
+// left to be reaped when the client ends.
+void reap_in_background(Child child);
 
 // True when the wait status says the child exited with status 0.
 bool exited_successfully(int wait_status);

@@ -89,16 +89,15 @@ std::u32string code_points(std::string_view bytes) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim(std::string_view utf8) {
   size_t begin = 0;
   while (begin < utf8.size()) {
     int length = sequence_length(utf8.substr(begin));
-    if (length < 0 || !is_unicode_space(decode_at(utf8, begin, static_cast<size_t>(length))))
-      break;
+    if (length < 0 || !is_unicode_space(decode_at(utf8, begin, static_cast<size_t>(length)))) break;
     begin += static_cast<size_t>(length);
   }
   size_t end = utf8.size();
@@ -110,6 +109,8 @@ std::string_view trim(std::string_view utf8) {
   return utf8.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view utf8) { return trim(utf8).empty(); }
+bool is_blank(std::string_view utf8) {
+  return trim(utf8).empty();
+}
 
 }  // namespace quorl::text

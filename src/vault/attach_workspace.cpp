@@ -11,9 +11,9 @@
 #include "vault/mount_confirmation.h"
 #include "vault/private_dir.h"
 #include "vault/stale_mounts.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
 #include "vault/workspace_paths.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -32,9 +32,8 @@ Status create_app_data_dir(const fs::path& folder) {
 }
 
 Status require_empty_mount_folder(const fs::path& folder) {
-  auto entries = folder_entries(folder);
-  if (!entries) return fail(entries.error());
-  if (!entries->empty()) return fail(std::string(kMountFolderNotEmpty));
+  auto entries = QUORL_TRY(folder_entries(folder));
+  if (!entries.empty()) return fail(kMountFolderNotEmpty);
   return {};
 }
 
@@ -48,7 +47,7 @@ Status create_image(const WorkspacePaths& paths, const fs::path& image, std::str
     fs::remove_all(temporary, ignored);
     return created;
   }
-  if (::rename(temporary.c_str(), image.c_str()) != 0) return fail(std::string(kCannotSaveImage));
+  if (::rename(temporary.c_str(), image.c_str()) != 0) return fail(kCannotSaveImage);
   return {};
 }
 
@@ -57,9 +56,9 @@ Status ensure_image(const WorkspacePaths& paths, const fs::path& image, std::str
   struct stat status {};
   if (::lstat(image.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return {};
-    return fail(std::string(kInvalidImage));
+    return fail(kInvalidImage);
   }
-  if (errno != ENOENT) return fail(std::string(kInvalidImage));
+  if (errno != ENOENT) return fail(kInvalidImage);
   return create_image(paths, image, password);
 }
 
@@ -79,7 +78,7 @@ Result<std::int64_t> confirm_or_detach(const fs::path& mount_folder, const fs::p
 Status check_password_rule(std::string_view password) {
   if (password.size() < kMinPasswordBytes || password.size() > kMaxPasswordBytes ||
       password.find('\0') != std::string_view::npos)
-    return fail(std::string(kPasswordRule));
+    return fail(kPasswordRule);
   return {};
 }
 
@@ -99,20 +98,18 @@ Result<AttachedVolume> attach_workspace(fw::AppHandle& app, std::string_view pas
 
   QUORL_TRY(detach_stale_mounts(paths));
 
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  auto name = image_name(*base_url, sub);
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  auto name = image_name(base_url, sub);
   auto mount_folder = paths.mount_folder(name);
   auto image = paths.image(name);
   QUORL_TRY(ensure_private_dir(mount_folder));
   QUORL_TRY(require_empty_mount_folder(mount_folder));
   QUORL_TRY(ensure_image(paths, image, password));
 
-  if (!is_text(mount_folder.native())) return fail(std::string(kNoWorkspace));
+  if (!is_text(mount_folder.native())) return fail(volume::kNoWorkspace);
   QUORL_TRY(run_hdiutil_with_password(attach_command_words(mount_folder), image, password));
-  auto device = confirm_or_detach(mount_folder, image);
-  if (!device) return fail(device.error());
-  return AttachedVolume{.mount_folder = mount_folder, .device = *device};
+  auto device = QUORL_TRY(confirm_or_detach(mount_folder, image));
+  return AttachedVolume{.mount_folder = mount_folder, .device = device};
 }
 
 }  // namespace quorl::vault

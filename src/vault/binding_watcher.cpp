@@ -3,67 +3,64 @@
 #include "account/account_messages.h"
 #include "account/account_service.h"
 #include "account/account_state.h"
+#include "app/main_window.h"
 #include "vault/close_workspace.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
 
 enum class Next { Continue, Restarted };
 
-Result<bool> check(const VaultSnapshot& snapshot, const account::ServiceOptions& service) {
-  auto client = account::account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  return account::check_binding(*client, *base_url, snapshot.token, snapshot.binding_id);
+account::ServiceResult<bool> check(const volume::VaultSnapshot& snapshot,
+                                   const account::ServiceOptions& service) {
+  auto client = QUORL_TRY(account::account_http_client(service));
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  return account::check_binding(client, base_url, snapshot.token, snapshot.binding_id);
 }
 
 // Whether the check's outcome calls for locking the workspace.
-bool must_lock(const Result<bool>& outcome, const VaultSnapshot& snapshot) {
+bool must_lock(const account::ServiceResult<bool>& outcome, const volume::VaultSnapshot& snapshot) {
   if (outcome) return !*outcome;
-  if (outcome.error() == account::kSignInExpired) return true;
-  return monotonic_now() >= snapshot.grace_deadline;
+  if (outcome.error().kind == account::FailureKind::SignInExpired) return true;
+  return volume::monotonic_now() >= snapshot.grace_deadline;
 }
 
-Next lock_workspace(fw::AppHandle& app) {
-  auto operation = app.state<account::Account>()->operation_lock.lock();
+Next lock_workspace(fw::AppHandle& app, const Workspace& workspace) {
+  auto operation = workspace.account.operation_lock.lock();
   // Nothing open any more (a poisoned lock counts as open: the close decides).
-  if (require_no_workspace()) return Next::Continue;
-  if (auto window = account::main_window(app)) (void)window->hide();
-  if (!close_workspace(app)) return Next::Continue;
+  if (workspace.volume.require_no_workspace()) return Next::Continue;
+  if (auto window = app::main_window(app)) (void)window->hide();
+  if (!close_workspace(workspace)) return Next::Continue;
   app.request_restart();
   return Next::Restarted;
 }
 
-Next cycle(fw::AppHandle& app, const WatcherOptions& options) {
-  auto snapshot = snapshot_vault();
+Next cycle(fw::AppHandle& app, const Workspace& workspace, const WatcherOptions& options) {
+  auto snapshot = workspace.volume.snapshot();
   if (!snapshot) return Next::Continue;
   if (!snapshot->closing) {
     auto outcome = check(*snapshot, options.service);
     if (!must_lock(outcome, *snapshot)) {
-      if (outcome) refresh_grace_deadline(snapshot->binding_id);
+      if (outcome) workspace.volume.refresh_grace_deadline(snapshot->binding_id);
       return Next::Continue;
     }
   }
-  return lock_workspace(app);
+  return lock_workspace(app, workspace);
 }
 
-void schedule(fw::AppHandle& app, WatcherOptions options) {
+void schedule(fw::AppHandle& app, const Workspace& workspace, WatcherOptions options) {
   auto period = options.period;
-  app.runtime().after(period, [&app, options = std::move(options)]() mutable {
-    if (cycle(app, options) == Next::Continue) schedule(app, std::move(options));
+  app.runtime().after(period, [&app, workspace, options = std::move(options)]() mutable {
+    if (cycle(app, workspace, options) == Next::Continue)
+      schedule(app, workspace, std::move(options));
   });
 }
 
 }  // namespace
 
-void start_binding_watcher(fw::AppHandle& app) {
-  start_binding_watcher(app, WatcherOptions{});
-}
-
-void start_binding_watcher(fw::AppHandle& app, WatcherOptions options) {
-  schedule(app, std::move(options));
+void start_binding_watcher(fw::AppHandle& app, const Workspace& workspace, WatcherOptions options) {
+  schedule(app, workspace, std::move(options));
 }
 
 }  // namespace quorl::vault

@@ -4,6 +4,7 @@
 
 #include "account/http_client.h"
 #include "framework/app.h"
+#include "vault/workspace.h"
 
 namespace quorl::vault {
 
@@ -17,7 +18,7 @@ struct WatcherOptions {
 // While a workspace is unlocked it checks the binding every cycle, moves the grace deadline on a
 // confirmed check, and locks the workspace and restarts the application when the binding is
 // gone, the sign-in has expired, or the service has not confirmed it past the deadline.
-void start_binding_watcher(fw::AppHandle& app);
-void start_binding_watcher(fw::AppHandle& app, WatcherOptions options);
+void start_binding_watcher(fw::AppHandle& app, const Workspace& workspace,
+                           WatcherOptions options = {});
 
 }  // namespace quorl::vault

@@ -2,8 +2,8 @@
 
 #include "support/process.h"
 #include "vault/build_paths.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 
@@ -26,7 +26,7 @@ Status run_hdiutil_with_password(const std::vector<std::string>& words,
                                .stdin_stream = process::Stream::Pipe,
                                .stdout_stream = process::Stream::Null,
                                .stderr_stream = process::Stream::Null});
-  if (!child) return fail(std::string(kCannotRunTool));
+  if (!child) return fail(kCannotRunTool);
   // The NUL ends the password for the tool; it follows only a password that arrived whole.
   auto wrote_password = process::write_all(child->stdin_fd().get(), password);
   auto wrote_end =
@@ -34,16 +34,16 @@ Status run_hdiutil_with_password(const std::vector<std::string>& words,
   child->stdin_fd().reset();
   auto status = child->wait();
   if (!status || !process::exited_successfully(*status) || !wrote_password || !wrote_end)
-    return fail(std::string(kCannotOpenImage));
+    return fail(kCannotOpenImage);
   return {};
 }
 
 Result<std::string> read_status_report() {
   auto child = process::spawn({.program = std::string(kDiskImageTool), .args = {"info", "-plist"}});
-  if (!child) return fail(std::string(kNoWorkspace));
+  if (!child) return fail(volume::kNoWorkspace);
   auto output = process::communicate(*child, std::nullopt);
-  if (!output) return fail(std::string(kNoWorkspace));
-  if (!process::exited_successfully(output->wait_status)) return fail(std::string(kStatusFailed));
+  if (!output) return fail(volume::kNoWorkspace);
+  if (!process::exited_successfully(output->wait_status)) return fail(kStatusFailed);
   return std::move(output->stdout_text);
 }
 
@@ -52,9 +52,9 @@ Status detach_volume(const std::filesystem::path& mount_folder) {
                                .args = {"detach", "-quiet", mount_folder.string()},
                                .stdout_stream = process::Stream::Inherit,
                                .stderr_stream = process::Stream::Inherit});
-  if (!child) return fail(std::string(kVolumeInUse));
+  if (!child) return fail(kVolumeInUse);
   auto status = child->wait();
-  if (!status || !process::exited_successfully(*status)) return fail(std::string(kVolumeInUse));
+  if (!status || !process::exited_successfully(*status)) return fail(kVolumeInUse);
   return {};
 }
 

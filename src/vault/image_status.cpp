@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "vault/disk_image_tool.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -55,13 +55,13 @@ bool is_the_image(plist_t image, std::string_view image_path, std::string_view f
 Result<Attached> image_listed_at(std::string_view report, const std::filesystem::path& image,
                                  const std::filesystem::path& folder) {
   if (report.empty() || report.size() > std::numeric_limits<std::uint32_t>::max())
-    return fail(std::string(kNoWorkspace));
+    return fail(volume::kNoWorkspace);
   plist_t parsed = nullptr;
   plist_from_memory(report.data(), static_cast<std::uint32_t>(report.size()), &parsed);
   Plist root(parsed);
-  if (!has_type(root.get(), PLIST_DICT)) return fail(std::string(kNoWorkspace));
+  if (!has_type(root.get(), PLIST_DICT)) return fail(volume::kNoWorkspace);
   plist_t images = plist_dict_get_item(root.get(), "images");
-  if (!has_type(images, PLIST_ARRAY)) return fail(std::string(kNoWorkspace));
+  if (!has_type(images, PLIST_ARRAY)) return fail(volume::kNoWorkspace);
   for (std::uint32_t i = 0, n = plist_array_get_size(images); i < n; ++i) {
     if (is_the_image(plist_array_get_item(images, i), image.native(), folder.native()))
       return Attached::Yes;
@@ -71,9 +71,8 @@ Result<Attached> image_listed_at(std::string_view report, const std::filesystem:
 
 Result<Attached> image_attached_at(const std::filesystem::path& image,
                                    const std::filesystem::path& folder) {
-  auto report = read_status_report();
-  if (!report) return fail(report.error());
-  return image_listed_at(*report, image, folder);
+  auto report = QUORL_TRY(read_status_report());
+  return image_listed_at(report, image, folder);
 }
 
 }  // namespace quorl::vault

@@ -4,13 +4,12 @@
 
 namespace quorl::vault {
 
-void register_leave_command(app::CommandTable& table) {
-  table.add({"vault_leave", app::Run::Async, [](app::Args& args) -> fw::Reply {
+void register_leave_command(app::CommandTable& table, const Workspace& workspace) {
+  table.add({"vault_leave", app::Run::Async, [workspace](app::Args& args) -> fw::Reply {
                auto& app = args.app();
-               auto account = args.state<account::Account>();
                auto unbind = args.flag("unbind");
                if (!args.ok()) return fail(args.error());
-               return app::reply(vault_leave(app, *account, unbind ? Unbind::Yes : Unbind::No));
+               return app::reply(vault_leave(app, workspace, unbind ? Unbind::Yes : Unbind::No));
              }});
 }
 

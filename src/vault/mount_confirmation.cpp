@@ -7,8 +7,8 @@
 #include "vault/image_status.h"
 #include "vault/mount_point.h"
 #include "vault/private_dir.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -28,19 +28,17 @@ int chmod_retrying(const std::filesystem::path& path, mode_t mode) {
 
 Result<std::int64_t> confirm_mount(const std::filesystem::path& folder,
                                    const std::filesystem::path& image) {
-  auto mounted = is_mount_point(folder);
-  if (!mounted) return fail(mounted.error());
-  if (*mounted == Mounted::No) return fail(std::string(kMountNotConfirmed));
+  auto mounted = QUORL_TRY(is_mount_point(folder));
+  if (mounted == Mounted::No) return fail(kMountNotConfirmed);
 
-  auto attached = image_attached_at(image, folder);
-  if (!attached) return fail(attached.error());
-  if (*attached == Attached::No) return fail(std::string(kMountNotConfirmed));
+  auto attached = QUORL_TRY(image_attached_at(image, folder));
+  if (attached == Attached::No) return fail(kMountNotConfirmed);
 
-  if (chmod_retrying(folder, 0700) != 0) return fail(std::string(kNoWorkspace));
+  if (chmod_retrying(folder, 0700) != 0) return fail(volume::kNoWorkspace);
   for (const char* name : kVolumeFolders) QUORL_TRY(ensure_private_dir(folder / name));
 
-  auto device = device_of(folder);
-  if (!device) return fail(std::string(kNoWorkspace));
+  auto device = volume::device_of(folder);
+  if (!device) return fail(volume::kNoWorkspace);
   return *device;
 }
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "support/result.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 
@@ -11,6 +11,6 @@ namespace quorl::vault {
 // "pending-device-revocation" in the application-data folder holds the binding identifier as
 // 36 characters of hyphenated lower-case text, nothing else, replacing any earlier notice.
 [[nodiscard]] Status write_revocation_notice(const std::filesystem::path& app_data_dir,
-                                             const Uuid& binding_id);
+                                             const volume::Uuid& binding_id);
 
 }  // namespace quorl::vault

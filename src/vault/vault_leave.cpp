@@ -9,20 +9,17 @@ namespace {
 
 // The binding's removal on the account service; a 404 counts as done.
 Status remove_binding(const ClosedWorkspace& closed, const account::ServiceOptions& service) {
-  auto client = account::account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  return account::unbind_request(*client, *base_url, closed.token, closed.binding_id);
+  auto client = QUORL_TRY(account::account_http_client(service));
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  return account::unbind_request(client, base_url, closed.token, closed.binding_id);
 }
 
 // Best effort: only a base URL that fails its check stops the leaving.
 Status sign_out(const std::string& token, const account::ServiceOptions& service) {
   auto client = account::account_http_client(service);
   if (!client) return {};
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  (void)account::logout_request(*client, *base_url, token);
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  (void)account::logout_request(*client, base_url, token);
   return {};
 }
 
@@ -34,16 +31,16 @@ Status forget_and_restart(fw::AppHandle& app, account::Account& account) {
 
 }  // namespace
 
-Status vault_leave(fw::AppHandle& app, account::Account& account, Unbind unbind,
+Status vault_leave(fw::AppHandle& app, const Workspace& workspace, Unbind unbind,
                    const account::ServiceOptions& service) {
+  account::Account& account = workspace.account;
   auto operation = account.operation_lock.lock();
-  auto closed = close_workspace(app);
-  if (!closed) return fail(closed.error());
-  if (!*closed) return forget_and_restart(app, account);
+  auto closed = QUORL_TRY(close_workspace(workspace));
+  if (!closed) return forget_and_restart(app, account);
 
-  if (unbind == Unbind::Yes && !remove_binding(**closed, service))
-    QUORL_TRY(write_revocation_notice(app.app_data_dir(), (*closed)->binding_id));
-  QUORL_TRY(sign_out((*closed)->token, service));
+  if (unbind == Unbind::Yes && !remove_binding(*closed, service))
+    QUORL_TRY(write_revocation_notice(app.app_data_dir(), (closed)->binding_id));
+  QUORL_TRY(sign_out((closed)->token, service));
   return forget_and_restart(app, account);
 }
 

@@ -12,18 +12,17 @@
 #include "vault/attach_workspace.h"
 #include "vault/disk_image_tool.h"
 #include "vault/lock_protection.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
 
 // The token every request of the command uses: nobody signed in is a failure here.
 Result<std::string> signed_in_token(account::Account& account) {
-  auto token = account::read_token(account);
-  if (!token) return fail(token.error());
-  if (!*token) return fail(std::string(account::kNotSignedIn));
-  return std::move(**token);
+  auto token = QUORL_TRY(account::read_token(account));
+  if (!token) return fail(account::kNotSignedIn);
+  return std::move(*token);
 }
 
 // The attach runs on a blocking thread; an abnormal end there becomes a plain failure.
@@ -39,74 +38,68 @@ Result<AttachedVolume> attach_on_blocking_thread(fw::AppHandle& app, std::string
   });
 }
 
-Result<LockProcess> protect_or_detach(const AttachedVolume& volume) {
-  auto lock_process = start_lock_protection(volume.mount_folder, volume.device);
+Result<volume::LockProcess> protect_or_detach(const AttachedVolume& attached) {
+  auto lock_process = start_lock_protection(attached.mount_folder, attached.device);
   if (lock_process) return lock_process;
-  QUORL_TRY(detach_volume(volume.mount_folder));
-  return fail(std::string(kCannotProtect));
+  QUORL_TRY(detach_volume(attached.mount_folder));
+  return fail(kCannotProtect);
 }
 
 }  // namespace
 
-void notify_memory_service(fw::AppHandle& app) {
-  if (auto memory = app.state<memory::Memory>()) memory::send_app_lock_state(app, memory);
+void notify_memory_service(fw::AppHandle& app, memory::Memory& memory) {
+  memory::send_app_lock_state(app, memory);
 }
 
-void start_app_lock_notifier(fw::AppHandle& app) {
+void start_app_lock_notifier(fw::AppHandle& app, memory::Memory& memory) {
   try {
-    // The application handle lives as long as the process, so the thread may keep it.
-    std::thread([&app] { notify_memory_service(app); }).detach();
+    // The application handle and the memory state live as long as the process, so the thread
+    // may keep them.
+    std::thread([&app, &memory] { notify_memory_service(app, memory); }).detach();
   } catch (const std::system_error&) {
     // No thread for the notice: the workspace is open all the same, and the memory service
     // starts with the pages' first request instead.
   }
 }
 
-Result<json> vault_challenge(account::Account& account, const account::ServiceOptions& service) {
+Result<json> vault_challenge(const Workspace& workspace, const account::ServiceOptions& service) {
+  account::Account& account = workspace.account;
   auto held = account.operation_lock.lock();
-  QUORL_TRY(require_no_workspace());
-  auto client = account::account_http_client(service);
-  if (!client) return fail(client.error());
-  auto base_url = account::account_base_url(service);
-  if (!base_url) return fail(base_url.error());
-  auto token = signed_in_token(account);
-  if (!token) return fail(token.error());
-  return account::request_binding_challenge(*client, *base_url, *token);
+  QUORL_TRY(workspace.volume.require_no_workspace());
+  auto client = QUORL_TRY(account::account_http_client(service));
+  auto base_url = QUORL_TRY(account::account_base_url(service));
+  auto token = QUORL_TRY(signed_in_token(account));
+  return account::request_binding_challenge(client, base_url, token);
 }
 
-Status vault_open(fw::AppHandle& app, account::Account& account, const json& proof,
+Status vault_open(fw::AppHandle& app, const Workspace& workspace, const json& proof,
                   account::Enroll enroll, std::string_view password, const OpenOptions& options) {
+  account::Account& account = workspace.account;
   auto held = account.operation_lock.lock();
-  QUORL_TRY(require_no_workspace());
-  auto token = signed_in_token(account);
-  if (!token) return fail(token.error());
-  auto client = account::account_http_client(options.service);
-  if (!client) return fail(client.error());
-  auto base_url = account::account_base_url(options.service);
-  if (!base_url) return fail(base_url.error());
+  QUORL_TRY(workspace.volume.require_no_workspace());
+  auto token = QUORL_TRY(signed_in_token(account));
+  auto client = QUORL_TRY(account::account_http_client(options.service));
+  auto base_url = QUORL_TRY(account::account_base_url(options.service));
 
-  auto profile = account::fetch_profile(*client, *base_url, *token);
-  if (!profile) return fail(profile.error());
-  base_url = account::account_base_url(options.service);
-  if (!base_url) return fail(base_url.error());
-  auto binding_id = account::open_workspace_request(*client, *base_url, *token, proof, enroll);
-  if (!binding_id) return fail(binding_id.error());
+  auto profile = QUORL_TRY(account::fetch_profile(client, base_url, token));
+  base_url = QUORL_TRY(account::account_base_url(options.service));
+  auto binding_id =
+      QUORL_TRY(account::open_workspace_request(client, base_url, token, proof, enroll));
 
-  auto volume = attach_on_blocking_thread(app, password, profile->sub, options.service);
-  if (!volume) return fail(volume.error());
-  auto lock_process = protect_or_detach(*volume);
-  if (!lock_process) return fail(lock_process.error());
+  auto attached = QUORL_TRY(attach_on_blocking_thread(app, password, profile.sub, options.service));
+  auto lock_process = QUORL_TRY(protect_or_detach(attached));
 
   // Should the fill fail, the record is dropped with it: the lock-protection process then
   // sees its input end and detaches the volume by itself.
-  QUORL_TRY(fill_vault({.root = volume->mount_folder,
-                        .token = std::move(*token),
-                        .lock_process = std::move(*lock_process),
-                        .grace_deadline = plus_seconds(monotonic_now(), kGraceSeconds),
-                        .device = volume->device,
-                        .binding_id = *binding_id,
-                        .closing = false}));
-  if (options.notify_app_lock) options.notify_app_lock(app);
+  QUORL_TRY(workspace.volume.fill(
+      {.root = attached.mount_folder,
+       .token = std::move(token),
+       .lock_process = std::move(lock_process),
+       .grace_deadline = volume::plus_seconds(volume::monotonic_now(), volume::kGraceSeconds),
+       .device = attached.device,
+       .binding_id = binding_id,
+       .closing = false}));
+  if (options.notify_app_lock) options.notify_app_lock(app, workspace.memory);
   return {};
 }
 

@@ -9,7 +9,9 @@
 #include "account/account_state.h"
 #include "account/http_client.h"
 #include "framework/app.h"
+#include "memory/memory_state.h"
 #include "support/result.h"
+#include "vault/workspace.h"
 
 namespace quorl::vault {
 
@@ -17,12 +19,12 @@ using json = nlohmann::json;
 
 // Tells the memory service that the workspace has just been unlocked. The product starts a
 // thread of its own for it and does not wait; tests put a recorder in its place.
-using AppLockNotifier = std::function<void(fw::AppHandle&)>;
+using AppLockNotifier = std::function<void(fw::AppHandle&, memory::Memory&)>;
 // Sends the memory service one "appLockState" request, which starts the service inside the
 // newly unlocked volume, and waits for its answer (dropped).
-void notify_memory_service(fw::AppHandle& app);
+void notify_memory_service(fw::AppHandle& app, memory::Memory& memory);
 // Runs notify_memory_service on a new thread of its own that nobody waits for.
-void start_app_lock_notifier(fw::AppHandle& app);
+void start_app_lock_notifier(fw::AppHandle& app, memory::Memory& memory);
 
 struct OpenOptions {
   account::ServiceOptions service;
@@ -31,13 +33,13 @@ struct OpenOptions {
 
 // Asks the account service for a binding challenge, which the page signs with its device key;
 // answers the service's `data` unchanged.
-[[nodiscard]] Result<json> vault_challenge(account::Account& account,
+[[nodiscard]] Result<json> vault_challenge(const Workspace& workspace,
                                            const account::ServiceOptions& service = {});
 
 // Presents the signed proof to the account service (binding this device first when `enroll`),
 // attaches the account's encrypted image with `password`, protects it against the client's
 // end and fills the workspace state.
-[[nodiscard]] Status vault_open(fw::AppHandle& app, account::Account& account, const json& proof,
+[[nodiscard]] Status vault_open(fw::AppHandle& app, const Workspace& workspace, const json& proof,
                                 account::Enroll enroll, std::string_view password,
                                 const OpenOptions& options = {});
 

@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> invocation_log_path() {
 void log_invocation(const std::filesystem::path& log, std::span<const std::string_view> words) {
   nlohmann::json argv = nlohmann::json::array();
   for (auto word : words) argv.push_back(std::string(word));
-  nlohmann::json line{{"argv", std::move(argv)}, {"pid", ::getpid()}};
+  nlohmann::json line{{"argv", std::move(argv)}, {"pid", ::getpid()}, {"ppid", ::getppid()}};
   // One write of a whole line with O_APPEND, so lines of tools running at once never mix.
   UniqueFd file(::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (!file) return;

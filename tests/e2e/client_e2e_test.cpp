@@ -61,7 +61,7 @@ TEST_F(ClientE2E, CommandsAnswerThroughThePageApi) {
 }
 
 TEST_F(ClientE2E, SecondLaunchEndsAtOnceAndLeavesTheFirstShowing) {
-  auto status = run_to_end(kClient, {"--second"}, sandbox_.env(), 30s);
+  auto status = run_to_end(kClient, {"--second"}, sandbox_.env(), kWaitLimit);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
   EXPECT_TRUE(driver_->wait_until("return document.visibilityState === 'visible';"));

@@ -2,13 +2,22 @@
 // private X server and session bus (see run-under-display).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <thread>
 
 #include "harness/page_calls.h"
 #include "harness/webdriver.h"
+#include "support/unique_fd.h"
 
 namespace quorl::e2e {
 namespace {
@@ -25,7 +34,7 @@ std::map<std::string, std::string> with(std::map<std::string, std::string> env,
 
 // Waits for the client's event log to hold an entry with this "event".
 bool wait_for_logged(const ClientSandbox& sandbox, std::string_view event) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& entry : sandbox.events())
       if (entry.value("event", "") == event) return true;
@@ -164,7 +173,7 @@ TEST_F(FrameworkE2E, SecondLaunchHandsItsCommandLineToTheRunningInstance) {
   EXPECT_EQ(call("hide").value, json(true));
   ASSERT_TRUE(driver_->wait_until("return document.visibilityState === 'hidden';"));
 
-  auto status = run_to_end(kTestApp, {"--second", "two words"}, sandbox_.env(), 30s);
+  auto status = run_to_end(kTestApp, {"--second", "two words"}, sandbox_.env(), kWaitLimit);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
 
@@ -190,6 +199,67 @@ TEST_F(FrameworkE2E, PagesOfAnotherOriginGetNoPageApiAndAreRefused) {
   EXPECT_EQ(*refused, R"({"error":"Command echo not allowed: the page is not the application's"})");
 }
 
+// A web page on loopback that any browser could load; counts the requests it answers.
+class LoopbackSite {
+ public:
+  LoopbackSite() {
+    listener_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (!listener_ || bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_.get(), 8) != 0 ||
+        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackSite() {
+    if (listener_) shutdown(listener_.get(), SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int requests() const { return requests_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      UniqueFd connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!connection) return;
+      ++requests_;
+      char request[4096];
+      (void)!read(connection.get(), request, sizeof request);
+      const std::string_view answer =
+          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 22\r\n\r\n"
+          "<p>another site</p>\n\n\n";
+      (void)!write(connection.get(), answer.data(), answer.size());
+    }
+  }
+  UniqueFd listener_;
+  int port_ = 0;
+  std::atomic<int> requests_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(FrameworkE2E, TheWindowStaysOnItsOwnOriginWhateverThePageTries) {
+  LoopbackSite site;
+  const auto own = driver_->current_url();
+  ASSERT_TRUE(own) << own.error();
+  for (const std::string attempt :
+       {"window.location.href = arguments[0];", "window.location.replace(arguments[0]);",
+        "window.open(arguments[0], '_self');"}) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(driver_->execute("window.stayMark = true; " + attempt, json::array({site.url()})));
+    // A refused navigation leaves no trace, so the page is given a moment to leave if it can;
+    // a navigation that went through ends this script or the one after it in another document.
+    ASSERT_TRUE(driver_->execute_async("setTimeout(arguments[0], 1000);"));
+    EXPECT_EQ(driver_->current_url().value_or(""), *own);
+    EXPECT_EQ(page("return window.stayMark === true && typeof window.__QUORL__;"), "object");
+  }
+  EXPECT_EQ(site.requests(), 0) << "the other site was asked for a page";
+}
+
 // The X server's list of window titles.
 std::string window_titles() {
   auto lister = process::spawn({.program = "/usr/bin/xwininfo", .args = {"-root", "-tree"}});
@@ -203,7 +273,7 @@ TEST_F(FrameworkE2E, OpenDialogShowsTheNativeChooserAndClosingTheWindowStillEnds
     window.__QUORL__.dialog.open({title: 'Quorl e2e chooser', directory: true, defaultPath: '/tmp'})
         .then((picked) => { window.picked = picked; });
   )"));
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (window_titles().find("\"Quorl e2e chooser\"") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
@@ -245,6 +315,25 @@ TEST(FrameworkE2ERestart, RestartReExecutesWithWebStorageKept) {
                                              "setup", "ready", "boot", "exit-requested", "exit"}));
   EXPECT_EQ(stored, (std::vector<json>{nullptr, "restarted"}));
   EXPECT_EQ(pids.size(), 1u) << "the restart re-executes the same process";
+}
+
+// Each of these is a request to quit: the application ends through its exit event, with the
+// status of an ordinary quit.
+TEST(FrameworkE2ESignals, TerminationSignalsQuitThroughTheExitEvent) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ClientSandbox sandbox;
+    auto app = start_program(kTestApp, {}, sandbox.env());
+    ASSERT_TRUE(app) << app.error();
+    ASSERT_TRUE(wait_for_logged(sandbox, "ready")) << read_file(sandbox.event_log());
+    ASSERT_EQ(kill(app->pid(), signal), 0);
+    auto status = wait_to_end(*app, kWaitLimit);
+    ASSERT_TRUE(status) << status.error() << "\n" << read_file(sandbox.event_log());
+    EXPECT_EQ(*status, 0);
+    std::vector<std::string> order;
+    for (const auto& entry : sandbox.events()) order.push_back(entry["event"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"setup", "ready", "exit-requested", "exit"}));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "framework/gtk/asset_scheme.h"
 
-#include "framework/gtk/asset_serving.h"
 #include "framework/gtk/g_handles.h"
-#include "framework/gtk/page_origin.h"
+#include "framework/shared/asset_serving.h"
+#include "framework/shared/page_origin.h"
 
 namespace quorl::fw::gtk {
 namespace {

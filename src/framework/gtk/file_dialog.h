@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "framework/app.h"
-#include "framework/gtk/dialog_options.h"
+#include "framework/shared/dialog_options.h"
 
 namespace quorl::fw::gtk {
 

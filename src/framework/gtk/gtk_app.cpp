@@ -1,16 +1,18 @@
 #include "framework/gtk/gtk_app.h"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "framework/gtk/app_folders.h"
-#include "framework/gtk/page_messages.h"
-#include "framework/gtk/process_image.h"
 #include "framework/gtk/web_context.h"
 #include "framework/gtk/window_icon.h"
+#include "framework/shared/app_folders.h"
+#include "framework/shared/page_messages.h"
+#include "framework/shared/process_image.h"
 #include "support/text.h"
 
 namespace quorl::fw::gtk {
@@ -64,14 +66,17 @@ Result<std::unique_ptr<GtkApp>> GtkApp::create(const Builder& builder, AppContex
     return fail("invalid application identifier \"" + identifier + "\"");
   if (!context.assets) return fail("the application has no assets to serve");
   if (!gtk_init_check()) return fail("cannot open the display");
-  return std::unique_ptr<GtkApp>(new GtkApp(builder, std::move(context)));
+  std::unique_ptr<GtkApp> app(new GtkApp(builder, std::move(context)));
+  // The device key lives in this storage: the folders are private to the user before the web
+  // view writes anything there.
+  app->web_storage_ = QUORL_TRY(private_web_storage(app->app_data_dir_));
+  return app;
 }
 
 GtkApp::GtkApp(const Builder& builder, AppContext context)
     : context_(std::move(context)),
       single_instance_(builder.single_instance_callback()),
       setup_(builder.setup_hook()),
-      states_(builder.states()),
       main_thread_(std::make_shared<MainThread>()),
       arguments_(process_arguments()),
       automation_(has_argument(arguments_, "--automation") ? Automation::On : Automation::Off),
@@ -80,12 +85,12 @@ GtkApp::GtkApp(const Builder& builder, AppContext context)
       resource_dir_(resource_folder(executable_folder())),
       executable_dir_(executable_folder()) {
   context_.assets->setup();
-  bridge_ = std::make_unique<PageBridge>(PageBridge::Options{
-      .main_thread = main_thread_,
-      .handler = builder.command_handler(),
-      .permissions = context_.permissions,
-      .dialog = builder.has_dialog_plugin() ? DialogPlugin::Registered : DialogPlugin::Absent,
-      .app = this});
+  bridge_ = std::make_unique<PageBridge>(
+      main_thread_, BridgeSetup{.handler = builder.command_handler(),
+                                .permissions = context_.permissions,
+                                .dialog = builder.has_dialog_plugin() ? DialogPlugin::Registered
+                                                                      : DialogPlugin::Absent,
+                                .app = this});
 
   // Without a hand-off callback every launch is an instance of its own.
   auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
@@ -93,6 +98,11 @@ GtkApp::GtkApp(const Builder& builder, AppContext context)
   application_.reset(gtk_application_new(context_.config.identifier.c_str(), flags));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  // A closed terminal, a session manager ending the process group, kill or Ctrl-C: each is a
+  // request to quit, taken through the exit event like closing the last window, so the exit
+  // hook can still put things in order.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    g_unix_signal_add(signal, on_termination_signal, this);
 }
 
 GtkApp::~GtkApp() {
@@ -131,6 +141,11 @@ int GtkApp::on_command_line(GApplication*, GApplicationCommandLine* command_line
   return EXIT_SUCCESS;
 }
 
+gboolean GtkApp::on_termination_signal(gpointer self) {
+  static_cast<GtkApp*>(self)->end(Ending::Exit, EXIT_SUCCESS);
+  return G_SOURCE_CONTINUE;
+}
+
 void GtkApp::start() {
   started_ = true;
   web_context_ = create_web_context({
@@ -144,7 +159,7 @@ void GtkApp::start() {
         return windows.empty() ? nullptr : windows.front()->web_view();
       },
   });
-  network_session_ = create_network_session(app_data_dir_);
+  network_session_ = create_network_session(web_storage_);
   install_default_window_icon(context_.default_window_icon, app_data_dir_ / "icons",
                               context_.config.identifier);
   open_windows();

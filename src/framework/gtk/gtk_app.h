@@ -16,6 +16,7 @@
 #include "framework/gtk/main_thread.h"
 #include "framework/gtk/page_bridge.h"
 #include "framework/gtk/web_window.h"
+#include "framework/shared/web_storage_folders.h"
 
 namespace quorl::fw::gtk {
 
@@ -42,7 +43,6 @@ class GtkApp final : public Application, public AppHandle {
   std::filesystem::path resource_dir() const override { return resource_dir_; }
   std::filesystem::path executable_dir() const override { return executable_dir_; }
   Runtime& runtime() override { return runtime_; }
-  StateRegistry& states() override { return *states_; }
 
  private:
   enum class Ending { Closed, Exit, Restart };
@@ -50,6 +50,7 @@ class GtkApp final : public Application, public AppHandle {
   GtkApp(const Builder& builder, AppContext context);
   static void on_startup(GApplication*, gpointer self);
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
+  static gboolean on_termination_signal(gpointer self);
   void start();
   void open_windows();
   void window_closed(WebWindow& window);
@@ -63,11 +64,11 @@ class GtkApp final : public Application, public AppHandle {
   AppContext context_;
   SingleInstanceCallback single_instance_;
   SetupHook setup_;
-  std::shared_ptr<StateRegistry> states_;
   std::shared_ptr<const MainThread> main_thread_;
   std::vector<std::string> arguments_;
   Automation automation_ = Automation::Off;
   std::filesystem::path app_data_dir_, home_dir_, resource_dir_, executable_dir_;
+  WebStorageFolders web_storage_;
 
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;

@@ -4,9 +4,8 @@
 namespace quorl::fw {
 
 Result<std::unique_ptr<Application>> Builder::build(AppContext context) {
-  auto app = gtk::GtkApp::create(*this, std::move(context));
-  if (!app) return std::unexpected(app.error());
-  return std::unique_ptr<Application>(std::move(*app));
+  auto app = QUORL_TRY(gtk::GtkApp::create(*this, std::move(context)));
+  return std::unique_ptr<Application>(std::move(app));
 }
 
 }  // namespace quorl::fw

@@ -3,20 +3,16 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 
-#include "framework/app.h"
 #include "framework/gtk/main_thread.h"
+#include "framework/shared/reply_once.h"
 
 namespace quorl::fw::gtk {
 
-// The way back to one waiting page call. Callable from any thread, answered once (later
-// answers are ignored); the reply itself is always sent from the main thread. When every copy
-// is dropped without an answer the page still gets one, so its promise never stays pending.
-std::function<void(Reply)> make_reply_channel(std::shared_ptr<const MainThread> main_thread,
-                                              WebKitScriptMessageReply* reply, JSCContext* context,
-                                              std::string command);
+// Sends an encoded reply as the answer to one script message. Callable from any thread: the
+// reply is sent, and the message's handles are released, on the main thread.
+ReplySink make_reply_sink(std::shared_ptr<const MainThread> main_thread,
+                          WebKitScriptMessageReply* reply, JSCContext* context);
 
 }  // namespace quorl::fw::gtk

@@ -1,12 +1,10 @@
 #include "framework/gtk/web_context.h"
 
-#include <glib/gstdio.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "framework/gtk/asset_scheme.h"
-#include "framework/gtk/preferred_languages.h"
+#include "framework/shared/preferred_languages.h"
 
 namespace quorl::fw::gtk {
 namespace {
@@ -60,14 +58,9 @@ GObjectPtr<WebKitWebContext> create_web_context(WebContextOptions options) {
   return context;
 }
 
-GObjectPtr<WebKitNetworkSession> create_network_session(const std::filesystem::path& app_data) {
-  // The device key lives in this storage: keep the folders private to the user.
-  g_mkdir_with_parents(app_data.c_str(), 0700);
-  auto data = app_data / "WebKit";
-  auto cache = app_data / "WebKitCache";
-  g_mkdir_with_parents(data.c_str(), 0700);
-  g_mkdir_with_parents(cache.c_str(), 0700);
-  return GObjectPtr<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
+GObjectPtr<WebKitNetworkSession> create_network_session(const WebStorageFolders& folders) {
+  return GObjectPtr<WebKitNetworkSession>(
+      webkit_network_session_new(folders.data.c_str(), folders.cache.c_str()));
 }
 
 }  // namespace quorl::fw::gtk

@@ -10,6 +10,7 @@
 #include "framework/context.h"
 #include "framework/gtk/g_handles.h"
 #include "framework/gtk/web_window.h"
+#include "framework/shared/web_storage_folders.h"
 
 namespace quorl::fw::gtk {
 
@@ -27,7 +28,7 @@ struct WebContextOptions {
 // and, when asked for, automation by WebDriver.
 GObjectPtr<WebKitWebContext> create_web_context(WebContextOptions options);
 
-// Persistent web storage (local storage, IndexedDB, caches) under the application-data folder.
-GObjectPtr<WebKitNetworkSession> create_network_session(const std::filesystem::path& app_data);
+// Persistent web storage (local storage, IndexedDB, caches) in the folders given.
+GObjectPtr<WebKitNetworkSession> create_network_session(const WebStorageFolders& folders);
 
 }  // namespace quorl::fw::gtk

@@ -1,7 +1,7 @@
 #include "framework/gtk/web_window.h"
 
 #include "framework/gtk/g_handles.h"
-#include "framework/gtk/page_origin.h"
+#include "framework/shared/page_origin.h"
 
 namespace quorl::fw::gtk {
 namespace {
@@ -59,6 +59,7 @@ void WebWindow::build(const Options& options) {
                    options.network_session, "user-content-manager", content_manager_.get(),
                    "is-controlled-by-automation", options.automation == Automation::On, nullptr));
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_application(window_, options.application);
@@ -121,6 +122,19 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 
 void WebWindow::on_web_view_close(WebKitWebView*, gpointer self) {
   static_cast<WebWindow*>(self)->close();
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The window shows the application's pages only: a page that tries to take it elsewhere (a
+  // link, a script, a redirect) stays where it is.
+  if (uri && may_navigate_to(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -1,5 +1,7 @@
 #include "framework/headless/headless_app.h"
 
+#include "framework/shared/page_bridge.h"
+
 namespace quorl::fw {
 
 class HeadlessApp::HeadlessWindow : public Window {
@@ -25,7 +27,9 @@ HeadlessApp::HeadlessApp(Options options) : options_(std::move(options)) {
     windows_.push_back(std::make_shared<HeadlessWindow>(*this, label));
 }
 
-HeadlessApp::~HeadlessApp() { runtime_.shutdown(); }
+HeadlessApp::~HeadlessApp() {
+  runtime_.shutdown();
+}
 
 std::shared_ptr<Window> HeadlessApp::get_window(std::string_view label) {
   for (const auto& window : windows_)
@@ -64,17 +68,44 @@ void HeadlessApp::record_operation(std::string operation) {
   changed_.notify_all();
 }
 
+void HeadlessApp::serve(std::string_view window, std::string_view text, PageOrigin origin,
+                        std::function<void(std::string)> send) {
+  serve_page_request({.handler = handler_, .permissions = options_.permissions, .app = this},
+                     {.text = text, .window = window, .origin = origin}, std::move(send));
+}
+
+std::future<std::string> HeadlessApp::post(std::string window, std::string text,
+                                           PageOrigin origin) {
+  auto promise = std::make_shared<std::promise<std::string>>();
+  auto reply = promise->get_future();
+  serve(window, text, origin,
+        [promise](std::string encoded) { promise->set_value(std::move(encoded)); });
+  return reply;
+}
+
 std::future<Reply> HeadlessApp::invoke(std::string window, std::string command, json args) {
+  // As the page API writes it; the text a page sends is always valid UTF-8.
+  auto text = json{{"command", std::move(command)}, {"args", std::move(args)}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
   auto promise = std::make_shared<std::promise<Reply>>();
   auto reply = promise->get_future();
-  Request request{.command = command,
-                  .args = std::move(args),
-                  .window_label = std::move(window),
-                  .app = this,
-                  .respond = [promise](Reply r) { promise->set_value(std::move(r)); }};
-  if (!handler_ || !handler_(std::move(request)))
-    promise->set_value(fail("Command " + command + " not found"));
+  serve(window, text, PageOrigin::Own, [promise](std::string encoded) {
+    auto envelope = ReplyValue::parse(encoded);
+    if (envelope.contains("error"))
+      promise->set_value(fail(envelope["error"].get<std::string>()));
+    else
+      promise->set_value(std::move(envelope["value"]));
+  });
   return reply;
+}
+
+Reply HeadlessApp::call(std::string window, std::string command, json args,
+                        std::chrono::milliseconds limit) {
+  auto reply = invoke(std::move(window), command, std::move(args));
+  if (reply.wait_for(limit) != std::future_status::ready)
+    return fail("Command " + command + " gave no reply within " + std::to_string(limit.count()) +
+                " ms");
+  return reply.get();
 }
 
 std::vector<HeadlessApp::Event> HeadlessApp::events() const {

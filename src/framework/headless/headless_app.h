@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/context.h"
+#include "framework/shared/request_routing.h"
 
 namespace quorl::fw {
 
@@ -22,6 +24,8 @@ class HeadlessApp : public AppHandle {
     std::filesystem::path resource_dir;
     std::filesystem::path executable_dir;
     std::vector<std::string> windows{"main"};
+    // The framework commands each window may call.
+    PermissionTable permissions;
   };
   struct Event {
     std::string window;  // empty: sent to every page
@@ -34,8 +38,7 @@ class HeadlessApp : public AppHandle {
 
   std::shared_ptr<Window> get_window(std::string_view label) override;
   void emit(std::string_view event, const json& payload) override;
-  void emit_to(std::string_view window_label, std::string_view event,
-               const json& payload) override;
+  void emit_to(std::string_view window_label, std::string_view event, const json& payload) override;
   void request_exit(int code) override;
   void request_restart() override;
   std::filesystem::path app_data_dir() const override { return options_.app_data_dir; }
@@ -43,14 +46,19 @@ class HeadlessApp : public AppHandle {
   std::filesystem::path resource_dir() const override { return options_.resource_dir; }
   std::filesystem::path executable_dir() const override { return options_.executable_dir; }
   Runtime& runtime() override { return runtime_; }
-  StateRegistry& states() override { return *states_; }
-
-  void use_states(std::shared_ptr<StateRegistry> states) { states_ = std::move(states); }
   void set_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
-  // Calls a command as the page of `window` would; an unknown name is refused the way the
-  // framework refuses it.
+  // Posts a request as a page of `window` (of `origin`) would, through the same bridge as the
+  // GTK back end; answers the encoded reply the page would receive.
+  std::future<std::string> post(std::string window, std::string text,
+                                PageOrigin origin = PageOrigin::Own);
+  // Calls a command as the page of `window` would, through post(): the reply as the page reads
+  // it, the value's members in the order they arrived.
   std::future<Reply> invoke(std::string window, std::string command, json args);
+  // invoke, waiting at most `limit` for the reply: a reply that does not come in time is a
+  // failure that says so, so a command that hangs fails its test instead of hanging it.
+  Reply call(std::string window, std::string command, json args,
+             std::chrono::milliseconds limit = std::chrono::seconds(60));
 
   std::vector<Event> events() const;
   std::vector<std::string> window_operations() const;  // "main:show", "main:hide", …
@@ -63,9 +71,10 @@ class HeadlessApp : public AppHandle {
  private:
   class HeadlessWindow;
   void record_operation(std::string operation);
+  void serve(std::string_view window, std::string_view text, PageOrigin origin,
+             std::function<void(std::string)> send);
 
   Options options_;
-  std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();
   CommandHandler handler_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

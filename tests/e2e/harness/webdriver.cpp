@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -25,7 +26,7 @@ std::vector<std::string> environment_for(const std::map<std::string, std::string
 }
 
 Status wait_for_driver(int port, process::Child& driver) {
-  const auto deadline = Clock::now() + 30s;
+  const auto deadline = Clock::now() + kWaitLimit;
   const auto url = "http://127.0.0.1:" + std::to_string(port) + "/status";
   while (Clock::now() < deadline) {
     if (auto ended = driver.try_wait(); ended && *ended) return fail("WebKitWebDriver ended early");
@@ -34,6 +35,27 @@ Status wait_for_driver(int port, process::Child& driver) {
     std::this_thread::sleep_for(50ms);
   }
   return fail("WebKitWebDriver did not answer on port " + std::to_string(port));
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its last ")".
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
 }
 
 }  // namespace
@@ -46,35 +68,41 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 Result<std::unique_ptr<WebDriver>> WebDriver::start(const ClientLaunch& launch) {
-  // A port handed out by the system can be taken by someone else before the driver binds it:
-  // a few attempts with fresh ports cover that.
-  std::string failure;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto port = free_loopback_port();
-    if (!port) return std::unexpected(port.error());
-    auto driver = process::spawn({.program = kDriver,
-                                  .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
-                                  .env = environment_for(launch.env),
-                                  .output_file = launch.driver_log});
-    if (!driver) return std::unexpected(driver.error());
-    std::unique_ptr<WebDriver> session(new WebDriver(std::move(*driver), *port));
-    if (auto ready = wait_for_driver(*port, session->driver_); !ready) {
-      failure = ready.error();
-      continue;
-    }
-    // The driver passes the arguments as given: the client learns it is driven from this flag.
-    std::vector<std::string> args{"--automation"};
-    args.insert(args.end(), launch.args.begin(), launch.args.end());
-    json options{{"binary", launch.binary.string()}, {"args", args}};
-    auto created = session->command(
-        "POST", "/session",
-        {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
-    if (!created) return fail("new session: " + created.error());
-    session->session_ = created->value("sessionId", std::string());
-    if (session->session_.empty()) return fail("new session: no session id in " + created->dump());
-    return session;
+  constexpr int kAttempts = 3;
+  std::string failures;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    auto started = start_once(launch);
+    if (started) return started;
+    failures += "attempt " + std::to_string(attempt) + ": " + started.error() + "\n";
   }
-  return fail(failure + "\n" + read_file(launch.driver_log));
+  return fail(failures + read_file(launch.driver_log));
+}
+
+Result<std::unique_ptr<WebDriver>> WebDriver::start_once(const ClientLaunch& launch) {
+  auto port = free_loopback_port();
+  if (!port) return std::unexpected(port.error());
+  auto driver = process::spawn({.program = kDriver,
+                                .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
+                                .env = environment_for(launch.env),
+                                .output_file = launch.driver_log});
+  if (!driver) return std::unexpected(driver.error());
+  // Destroyed on failure, which ends the driver and whatever it started.
+  std::unique_ptr<WebDriver> session(new WebDriver(std::move(*driver), *port));
+  QUORL_TRY(wait_for_driver(*port, session->driver_));
+  // The driver passes the arguments as given: the client learns it is driven from this flag.
+  std::vector<std::string> args{"--automation"};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  json options{{"binary", launch.binary.string()}, {"args", args}};
+  const auto limit_ms = std::chrono::duration_cast<std::chrono::milliseconds>(kWaitLimit).count();
+  json capabilities{{"webkitgtk:browserOptions", options},
+                    {"timeouts", {{"script", limit_ms}, {"pageLoad", limit_ms}}}};
+  auto created =
+      session->command("POST", "/session", {{"capabilities", {{"alwaysMatch", capabilities}}}});
+  if (!created) return fail("new session: " + created.error());
+  session->session_ = created->value("sessionId", std::string());
+  if (session->session_.empty()) return fail("new session: no session id in " + created->dump());
+  session->session_created_ = true;
+  return session;
 }
 
 WebDriver::~WebDriver() {
@@ -84,6 +112,10 @@ WebDriver::~WebDriver() {
 
 void WebDriver::stop_driver() {
   if (driver_.pid() <= 0) return;
+  // A session that never started may leave the client running, which would take the next
+  // launch's place as the running instance.
+  if (!session_created_)
+    for (pid_t child : children_of(driver_.pid())) kill(child, SIGKILL);
   kill(driver_.pid(), SIGTERM);
   (void)driver_.wait();
 }
@@ -230,18 +262,20 @@ std::vector<json> ClientSandbox::events() const {
   return events;
 }
 
-Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env,
-                       std::chrono::milliseconds limit) {
-  auto child = process::spawn({.program = binary,
-                               .args = args,
-                               .env = environment_for(env),
-                               .stdout_stream = process::Stream::Null,
-                               .stderr_stream = process::Stream::Null});
-  if (!child) return std::unexpected(child.error());
+Result<process::Child> start_program(const std::filesystem::path& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env) {
+  return process::spawn({.program = binary,
+                         .args = args,
+                         .env = environment_for(env),
+                         .stdout_stream = process::Stream::Null,
+                         .stderr_stream = process::Stream::Null});
+}
+
+Result<int> wait_to_end(process::Child& child, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (;;) {
-    auto ended = child->try_wait();
+    auto ended = child.try_wait();
     if (!ended) return std::unexpected(ended.error());
     if (*ended) {
       int status = **ended;
@@ -249,12 +283,22 @@ Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<st
       return fail("ended by signal " + std::to_string(WTERMSIG(status)));
     }
     if (Clock::now() >= deadline) {
-      kill(child->pid(), SIGKILL);
-      (void)child->wait();
-      return fail(binary.filename().string() + " did not end in time");
+      kill(child.pid(), SIGKILL);
+      (void)child.wait();
+      return fail("the program did not end in time");
     }
     std::this_thread::sleep_for(20ms);
   }
+}
+
+Result<int> run_to_end(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
+                       std::chrono::milliseconds limit) {
+  auto child = start_program(binary, args, env);
+  if (!child) return std::unexpected(child.error());
+  auto status = wait_to_end(*child, limit);
+  if (!status) return fail(binary.filename().string() + ": " + status.error());
+  return status;
 }
 
 }  // namespace quorl::e2e

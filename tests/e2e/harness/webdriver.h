@@ -17,6 +17,11 @@ namespace quorl::e2e {
 
 using json = nlohmann::json;
 
+// How long a test waits for what the client, the web engine or a stand-in does in its own time.
+// Sized for a loaded machine (other engines and suites running beside it): it only matters when
+// a test is about to fail anyway, and every wait ends as soon as its condition holds.
+inline constexpr std::chrono::seconds kWaitLimit{90};
+
 // How the client under test is started by the driver.
 struct ClientLaunch {
   std::filesystem::path binary;
@@ -28,6 +33,9 @@ struct ClientLaunch {
 // A WebKitWebDriver on a loopback port with one session driving the client's main web view.
 class WebDriver {
  public:
+  // Starts the driver and its session. A start that fails for reasons outside the client (a port
+  // taken meanwhile, a driver or session start that a loaded machine let time out) is tried
+  // again with a fresh driver; the last attempt's failure is the answer.
   [[nodiscard]] static Result<std::unique_ptr<WebDriver>> start(const ClientLaunch& launch);
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
@@ -40,7 +48,7 @@ class WebDriver {
   [[nodiscard]] Result<std::string> current_url();
   // Waits until `script` answers true; fails with its last answer when `limit` passes.
   [[nodiscard]] Status wait_until(std::string_view script,
-                                  std::chrono::milliseconds limit = std::chrono::seconds(30));
+                                  std::chrono::milliseconds limit = kWaitLimit);
   // Ends the session: the driver closes the client's browsing context.
   [[nodiscard]] Status end_session();
 
@@ -56,6 +64,7 @@ class WebDriver {
 
  private:
   WebDriver(process::Child driver, int port) : driver_(std::move(driver)), port_(port) {}
+  [[nodiscard]] static Result<std::unique_ptr<WebDriver>> start_once(const ClientLaunch& launch);
   [[nodiscard]] Result<json> command(std::string_view method, std::string_view path,
                                      const json& body = nullptr);
   [[nodiscard]] Status act_as_user(std::string_view css, std::string_view action,
@@ -65,6 +74,7 @@ class WebDriver {
   process::Child driver_;
   int port_;
   std::string session_;
+  bool session_created_ = false;
 };
 
 // The environment of one test run: private folders for the client's data, its event log.
@@ -83,8 +93,16 @@ class ClientSandbox {
   std::filesystem::path root_;
 };
 
-// Starts `binary` directly (not through the driver) and waits at most `limit` for it to end,
-// killing it if it does not. Answers its exit status.
+// Starts `binary` directly (not through the driver), its output discarded.
+[[nodiscard]] Result<process::Child> start_program(const std::filesystem::path& binary,
+                                                   const std::vector<std::string>& args,
+                                                   const std::map<std::string, std::string>& env);
+
+// Waits at most `limit` for `child` to end, killing it if it does not. Answers its exit status;
+// an end by a signal is a failure.
+[[nodiscard]] Result<int> wait_to_end(process::Child& child, std::chrono::milliseconds limit);
+
+// start_program, then wait_to_end.
 [[nodiscard]] Result<int> run_to_end(const std::filesystem::path& binary,
                                      const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env,

@@ -8,6 +8,7 @@
 #include "account/authorize_url.h"
 #include "account/callback_listener.h"
 #include "account/pkce.h"
+#include "common/ready_within.h"
 #include "raw_client.h"
 
 namespace quorl::account {
@@ -71,6 +72,8 @@ TEST_F(ListenerTest, RefusesEveryBadRequestAndKeepsWaitingForAGoodOne) {
       {"other path", {head("/velun/callbackX?code=" + kCode + "&state=" + kState, good_host)}},
       {"no query", {head("/velun/callback", good_host)}},
       {"wrong state", {head("/velun/callback?code=" + kCode + "&state=x" + kState, good_host)}},
+      {"no state", {head("/velun/callback?code=" + kCode, good_host)}},
+      {"empty state", {head("/velun/callback?code=" + kCode + "&state=", good_host)}},
       {"extra key", {head(good_target() + "&iss=https%3A%2F%2Fexample.com", good_host)}},
       {"code twice", {head(good_target() + "&code=" + kCode, good_host)}},
       {"no code", {head("/velun/callback?state=" + kState, good_host)}},
@@ -101,6 +104,7 @@ TEST_F(ListenerTest, RefusesEveryBadRequestAndKeepsWaitingForAGoodOne) {
   RawClient browser(port());
   browser.send("GET /velun/callback?state=" + kState + "&code=" + kCode +
                " HTTP/1.1\r\nAccept: */*\r\nHOST:   " + host() + "  \r\n\r\n");
+  ASSERT_TRUE(test::ready_within(result_));
   auto callback = result_.get();
   ASSERT_TRUE(callback) << callback.error();
   EXPECT_EQ(callback->code, kCode);
@@ -127,6 +131,7 @@ TEST_F(ListenerTest, TakesAHeadThatArrivesInPiecesButNotOneThatTakesTooLong) {
     pieces.send(request.substr(at, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  ASSERT_TRUE(test::ready_within(result_));
   auto callback = result_.get();
   ASSERT_TRUE(callback) << callback.error();
   EXPECT_EQ(callback->code, kCode);
@@ -138,6 +143,7 @@ TEST_F(ListenerTest, EndsOnCancelEvenWhileReadingAConnection) {
   silent.send("GET /velun");
   ASSERT_EQ(result_.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   EXPECT_TRUE(sender_->send(true));
+  ASSERT_TRUE(test::ready_within(result_));
   EXPECT_EQ(result_.get(), fail(std::string(kSignInCancelled)));
   // Nothing more is sent to a connection once the sign-in is cancelled.
   EXPECT_EQ(silent.read_all(), "");
@@ -145,6 +151,7 @@ TEST_F(ListenerTest, EndsOnCancelEvenWhileReadingAConnection) {
 
 TEST_F(ListenerTest, EndsWhenTheTimeLimitPasses) {
   start({.time_limit = std::chrono::milliseconds(100)});
+  ASSERT_TRUE(test::ready_within(result_));
   EXPECT_EQ(result_.get(), fail(std::string(kSignInTimedOut)));
 }
 

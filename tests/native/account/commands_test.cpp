@@ -6,7 +6,7 @@
 #include "app/dispatch.h"
 #include "framework/headless/headless_app.h"
 #include "standin_service.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 namespace {
@@ -17,6 +17,7 @@ class AccountCommandsTest : public ::testing::Test {
  protected:
   size_t requests() const { return service_.requests().size(); }
   StandinService service_;
+  volume::VaultState volume_;
   Account account_;
 };
 
@@ -41,24 +42,25 @@ TEST_F(AccountCommandsTest, StatusAnswersTheProfileAndForgetsAnExpiredSignIn) {
 }
 
 TEST_F(AccountCommandsTest, LogoutSignsOutOnceAndKeepsTheTokenWhenItFails) {
-  EXPECT_TRUE(account_logout(account_, service_.options()));
+  EXPECT_TRUE(account_logout(account_, volume_, service_.options()));
   EXPECT_EQ(requests(), 0u) << "nobody signed in: no request";
 
   ASSERT_TRUE(store_token(account_, service_.sign_in_token()));
   service_.set_control({{"rules", {{{"status", 500}}}}});
-  EXPECT_EQ(account_logout(account_, service_.options()), fail(std::string(kCannotReachService)));
+  EXPECT_EQ(account_logout(account_, volume_, service_.options()),
+            fail(std::string(kCannotReachService)));
   EXPECT_TRUE(*read_token(account_));
 
   service_.set_control({{"rules", {{{"status", 401}}}}});
-  EXPECT_TRUE(account_logout(account_, service_.options()));
+  EXPECT_TRUE(account_logout(account_, volume_, service_.options()));
   EXPECT_EQ(*read_token(account_), std::nullopt);
 }
 
 TEST_F(AccountCommandsTest, LogoutIsRefusedWhileAWorkspaceIsOpen) {
   ASSERT_TRUE(store_token(account_, "token"));
-  auto& vault = vault::VaultState::process();
+  auto& vault = volume_;
   ASSERT_TRUE(vault.fill({.root = "/", .token = "token"}));
-  auto refused = account_logout(account_, service_.options());
+  auto refused = account_logout(account_, volume_, service_.options());
   auto kept = read_token(account_);
   // The status check works with a workspace open; this token is unknown, so it expires.
   auto status = account_status(account_, service_.options());
@@ -67,7 +69,7 @@ TEST_F(AccountCommandsTest, LogoutIsRefusedWhileAWorkspaceIsOpen) {
     ASSERT_TRUE(guard);
     guard->value().reset();
   }
-  EXPECT_EQ(refused, fail(std::string(vault::kWorkspaceOpen)));
+  EXPECT_EQ(refused, fail(std::string(volume::kWorkspaceOpen)));
   EXPECT_EQ(*kept, "token");
   EXPECT_EQ(status, nullptr);
   EXPECT_EQ(service_.requests().size(), 1u) << "only the status check reached the service";
@@ -109,14 +111,14 @@ TEST(OperationLock, ServesTakersInArrivalOrder) {
 class AccountDispatchTest : public ::testing::Test {
  protected:
   AccountDispatchTest() : app_(fw::HeadlessApp::Options{}) {
-    register_account_commands(table_);
-    app_.states().manage(account_);
+    register_account_commands(table_, *account_, volume_);
     app_.set_handler(
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, nlohmann::json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
+  volume::VaultState volume_;
   std::shared_ptr<Account> account_ = std::make_shared<Account>();
   app::CommandTable table_;
   fw::HeadlessApp app_;

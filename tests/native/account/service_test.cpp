@@ -7,6 +7,7 @@
 #include "account/pkce.h"
 #include "device_key.h"
 #include "standin_service.h"
+#include "support/json_reader.h"
 
 namespace quorl::account {
 namespace {
@@ -108,6 +109,11 @@ TEST_F(ServiceTest, AuthorisationCodesServeOnceAndOnlyWithTheirVerifier) {
   EXPECT_EQ(exchange_token(http, base(), good), fail(kUnreachable));
 }
 
+// A profile answer whose extra member `x` holds `value` (extra members are allowed).
+std::string profile_with(const std::string& value) {
+  return R"({"code":0,"data":{"sub":"s","displayName":"d","email":"e","x":)" + value + "}}";
+}
+
 struct ForcedCase {
   std::string name;
   nlohmann::json rule;
@@ -151,6 +157,21 @@ TEST_F(ServiceTest, SpecialStatusesAndBrokenAnswersOnTheWire) {
        {{"path", me},
         {"status", 200},
         {"body", R"({"code":1,"data":{"sub":"s","displayName":"d","email":"e"}})"}},
+       profile,
+       fail(kInvalid)},
+      {"profile nested 100,000 levels deep",
+       {{"path", me},
+        {"body", profile_with(std::string(100'000, '[') + std::string(100'000, ']'))}},
+       profile,
+       fail(kInvalid)},
+      {"profile nested as deep as allowed",
+       {{"path", me},
+        {"body",
+         profile_with(std::string(kMaxJsonDepth - 2, '[') + std::string(kMaxJsonDepth - 2, ']'))}},
+       profile,
+       Status{}},
+      {"profile body past the size cap",
+       {{"path", me}, {"body", profile_with('"' + std::string(kMaxBodyBytes, 'x') + '"')}},
        profile,
        fail(kInvalid)},
       {"profile body cut off",

@@ -5,9 +5,10 @@
 
 #include "account/account_messages.h"
 #include "account/sign_in.h"
+#include "common/ready_within.h"
 #include "framework/headless/headless_app.h"
 #include "standin_service.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::account {
 namespace {
@@ -37,7 +38,7 @@ class SignInTest : public ::testing::Test {
   std::future<Result<Profile>> login_async(SignInOptions options,
                                            SignInPage page = SignInPage::SignIn) {
     return std::async(std::launch::async, [this, options = std::move(options), page] {
-      return account_login(account_, page, app_, options);
+      return account_login(account_, volume_, page, app_, options);
     });
   }
   size_t requests_to(const std::string& path) const {
@@ -48,12 +49,13 @@ class SignInTest : public ::testing::Test {
 
   TemporaryFolder folder_;
   StandinService service_;
+  volume::VaultState volume_;
   Account account_;
   fw::HeadlessApp app_;
 };
 
 TEST_F(SignInTest, SignsInThroughTheBrowserAndBringsTheWindowBack) {
-  auto profile = account_login(account_, SignInPage::SignIn, app_, options());
+  auto profile = account_login(account_, volume_, SignInPage::SignIn, app_, options());
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_EQ(profile->email, "tester@quorl.test");
   auto token = read_token(account_);
@@ -68,7 +70,7 @@ TEST_F(SignInTest, SignsInThroughTheBrowserAndBringsTheWindowBack) {
 }
 
 TEST_F(SignInTest, RegistrationOpensTheRegistrationPage) {
-  auto profile = account_login(account_, SignInPage::Register, app_, options());
+  auto profile = account_login(account_, volume_, SignInPage::Register, app_, options());
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_TRUE(profile->email.starts_with("new-"));
 }
@@ -77,7 +79,7 @@ TEST_F(SignInTest, AForeignReturnIsRefusedAndTheSignInWaitsForTheRightOne) {
   for (std::string mode : {"wrong-host", "wrong-state", "extra-key", "http10", "slow-head"}) {
     SCOPED_TRACE(mode);
     std::filesystem::remove(browser_log());
-    auto profile = account_login(account_, SignInPage::SignIn, app_,
+    auto profile = account_login(account_, volume_, SignInPage::SignIn, app_,
                                  options({"--mode=" + mode, "--then-good", "--piece-delay-ms=50"}));
     ASSERT_TRUE(profile) << profile.error();
     ASSERT_TRUE(browser_wrote(mode == "slow-head" ? 1 : 2));
@@ -95,7 +97,7 @@ TEST_F(SignInTest, AFailedExchangeStillAnswersTheBrowserAndStoresNothing) {
   service_.set_control(
       {{"rules",
         {{{"path", "/api/v1/client-session/token"}, {"body", R"({"code":0,"data":{}})"}}}}});
-  auto profile = account_login(account_, SignInPage::SignIn, app_, options());
+  auto profile = account_login(account_, volume_, SignInPage::SignIn, app_, options());
   EXPECT_EQ(profile, fail(std::string(kInvalidAnswer)));
   EXPECT_EQ(*read_token(account_), "earlier-token");
   ASSERT_TRUE(browser_wrote(1));
@@ -106,7 +108,7 @@ TEST_F(SignInTest, AFailedExchangeStillAnswersTheBrowserAndStoresNothing) {
 TEST_F(SignInTest, AnExpiredProfileSignsTheNewTokenOutAgain) {
   service_.set_control(
       {{"rules", {{{"path", "/api/v1/client-session/quorl/me"}, {"status", 401}}}}});
-  auto profile = account_login(account_, SignInPage::SignIn, app_, options());
+  auto profile = account_login(account_, volume_, SignInPage::SignIn, app_, options());
   EXPECT_EQ(profile, fail(std::string(kSignInExpired)));
   EXPECT_EQ(*read_token(account_), std::nullopt);
   EXPECT_EQ(requests_to("/api/v1/client-session/quorl/logout"), 1u);
@@ -115,17 +117,18 @@ TEST_F(SignInTest, AnExpiredProfileSignsTheNewTokenOutAgain) {
 TEST_F(SignInTest, CancelEndsAWaitingSignInAndASecondOneIsRefusedMeanwhile) {
   auto first = login_async(options({"--mode=nothing"}));
   ASSERT_TRUE(browser_wrote(1));  // the browser was opened: the sign-in waits
-  EXPECT_EQ(account_login(account_, SignInPage::SignIn, app_, options()),
+  EXPECT_EQ(account_login(account_, volume_, SignInPage::SignIn, app_, options()),
             fail(std::string(kSignInRunning)));
   account_cancel(account_);
   account_cancel(account_);
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get(), fail(std::string(kSignInCancelled)));
   EXPECT_TRUE(app_.window_operations().empty());
   // The slot is free again; cancelling with no sign-in changes nothing.
   account_cancel(account_);
-  EXPECT_EQ(
-      account_login(account_, SignInPage::SignIn, app_, options({"--mode=normal"})).has_value(),
-      true);
+  EXPECT_EQ(account_login(account_, volume_, SignInPage::SignIn, app_, options({"--mode=normal"}))
+                .has_value(),
+            true);
 }
 
 TEST_F(SignInTest, ACancelWhileWaitingForTheLockKeepsTheBrowserShut) {
@@ -141,7 +144,7 @@ TEST_F(SignInTest, ACancelWhileWaitingForTheLockKeepsTheBrowserShut) {
 TEST_F(SignInTest, GivesUpWhenTheBrowserNeverReturns) {
   auto waiting = options({"--mode=nothing"});
   waiting.callback.time_limit = std::chrono::milliseconds(300);
-  EXPECT_EQ(account_login(account_, SignInPage::SignIn, app_, waiting),
+  EXPECT_EQ(account_login(account_, volume_, SignInPage::SignIn, app_, waiting),
             fail(std::string(kSignInTimedOut)));
 }
 
@@ -167,21 +170,22 @@ TEST_F(SignInTest, RefusesBeforeTheBrowserWhenItCannotStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(account_login(account_, SignInPage::SignIn, app_, c.options), fail(c.message));
+    EXPECT_EQ(account_login(account_, volume_, SignInPage::SignIn, app_, c.options),
+              fail(c.message));
   }
   EXPECT_TRUE(browser_events().empty());
 }
 
 TEST_F(SignInTest, RefusesWhileAWorkspaceIsOpen) {
-  auto& vault = vault::VaultState::process();
+  auto& vault = volume_;
   ASSERT_TRUE(vault.fill({.root = folder_.path(), .token = "t"}));
-  auto refused = account_login(account_, SignInPage::SignIn, app_, options());
+  auto refused = account_login(account_, volume_, SignInPage::SignIn, app_, options());
   {
     auto guard = vault.try_write();
     ASSERT_TRUE(guard);
     guard->value().reset();
   }
-  EXPECT_EQ(refused, fail(std::string(vault::kWorkspaceOpen)));
+  EXPECT_EQ(refused, fail(std::string(volume::kWorkspaceOpen)));
   EXPECT_TRUE(browser_events().empty());
 }
 

@@ -7,7 +7,7 @@
 #include "closing_fixture.h"
 #include "support/tool_environment.h"
 #include "support/unique_fd.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::closing_test {
 namespace {
@@ -43,18 +43,18 @@ class WatcherTest : public ClosingTest {
 
 TEST_F(WatcherTest, FailedChecksBeforeTheDeadlineChangeNothingAndAConfirmedOneMovesIt) {
   ASSERT_NO_FATAL_FAILURE(open_workspace());
-  auto opened = vault::snapshot_vault()->grace_deadline;
+  auto opened = volume_state_.snapshot()->grace_deadline;
   answer_checks_with({{"status", 500}, {"times", 2}});
-  auto started = vault::monotonic_now();
+  auto started = volume::monotonic_now();
   start_watcher();
 
   ASSERT_TRUE(eventually([&] {
-    auto snapshot = vault::snapshot_vault();
+    auto snapshot = volume_state_.snapshot();
     return snapshot && snapshot->grace_deadline != opened;
   }));
-  auto moved = vault::snapshot_vault();
+  auto moved = volume_state_.snapshot();
   ASSERT_TRUE(moved);
-  EXPECT_GE(moved->grace_deadline, vault::plus_seconds(started, 60));
+  EXPECT_GE(moved->grace_deadline, volume::plus_seconds(started, 60));
   EXPECT_FALSE(moved->closing);
 
   auto sent = checks();
@@ -63,7 +63,7 @@ TEST_F(WatcherTest, FailedChecksBeforeTheDeadlineChangeNothingAndAConfirmedOneMo
   EXPECT_EQ(sent[1]["status"], 500);
   EXPECT_EQ(sent[2]["status"], 200);
   EXPECT_TRUE(sent[0]["bearer"]);
-  EXPECT_TRUE(vault::active_volume());
+  EXPECT_TRUE(volume_state_.active_volume());
   EXPECT_TRUE(mounted());
   EXPECT_TRUE(app_->window_operations().empty());
   EXPECT_FALSE(app_->restart_requested());
@@ -99,7 +99,7 @@ TEST_P(WatcherLockTest, HidesTheWindowLocksAndRestarts) {
 
   ASSERT_TRUE(app_->wait_for_restart(20s));
   EXPECT_EQ(app_->window_operations(), std::vector<std::string>{"main:hide"});
-  EXPECT_FALSE(vault::snapshot_vault());
+  EXPECT_FALSE(volume_state_.snapshot());
   EXPECT_FALSE(mounted());
   EXPECT_FALSE(process_state(*protection));
   EXPECT_FALSE(is_running(memory_service_pids().front()));
@@ -139,13 +139,13 @@ TEST_F(WatcherTest, UnfinishedLockIsRetriedWithoutAskingTheServiceAgain) {
   EXPECT_EQ(checks().size(), 1u) << "a workspace left closing is not checked again";
   EXPECT_TRUE(only_hidden());
   EXPECT_FALSE(app_->restart_requested());
-  auto snapshot = vault::snapshot_vault();
+  auto snapshot = volume_state_.snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_TRUE(snapshot->closing);
 
   held.reset();
   ASSERT_TRUE(app_->wait_for_restart(20s));
-  EXPECT_FALSE(vault::snapshot_vault());
+  EXPECT_FALSE(volume_state_.snapshot());
   EXPECT_FALSE(mounted());
   EXPECT_EQ(checks().size(), 1u);
 }

@@ -4,13 +4,14 @@
 #include <future>
 
 #include "closing_fixture.h"
+#include "common/ready_within.h"
 #include "control/run_registry.h"
 #include "core/core_runner.h"
 #include "support/tool_environment.h"
 #include "support/unique_fd.h"
 #include "vault/close_workspace.h"
 #include "vault/vault_leave.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::closing_test {
 namespace {
@@ -32,14 +33,14 @@ control::EnvironmentRun run_of(core::Core& core, const std::string& environment_
 }
 
 // What a close that gave up must leave: the volume kept from use but still attached.
-void expect_closing_but_attached() {
-  auto snapshot = vault::snapshot_vault();
+void expect_closing_but_attached(volume::VaultState& state) {
+  auto snapshot = state.snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_TRUE(snapshot->closing);
-  auto volume = vault::active_volume();
+  auto volume = state.active_volume();
   ASSERT_FALSE(volume);
   EXPECT_EQ(volume.error(), "请先登录并解锁账号工作区");
-  EXPECT_EQ(vault::require_no_workspace(), fail("请先锁定当前工作区"));
+  EXPECT_EQ(state.require_no_workspace(), fail("请先锁定当前工作区"));
 }
 
 TEST_F(ClosingTest, OrderlyCloseStopsRunsThenTheMemoryServiceThenDetachesAndEndsTheProtection) {
@@ -49,7 +50,7 @@ TEST_F(ClosingTest, OrderlyCloseStopsRunsThenTheMemoryServiceThenDetachesAndEnds
   ASSERT_TRUE(protection);
   pid_t memory_service = memory_service_pids().front();
 
-  auto closed = vault::close_workspace(*app_);
+  auto closed = vault::close_workspace(workspace());
   ASSERT_TRUE(closed) << closed.error();
   ASSERT_TRUE(*closed);
   EXPECT_EQ((*closed)->binding_id, binding_id_);
@@ -64,18 +65,18 @@ TEST_F(ClosingTest, OrderlyCloseStopsRunsThenTheMemoryServiceThenDetachesAndEnds
   EXPECT_LT(stop, input_ended) << "runs are stopped before the memory service is asked to end";
   EXPECT_LT(service_exit, detach) << "the memory service has ended before the volume goes";
   EXPECT_FALSE(is_running(memory_service));
-  EXPECT_FALSE(run_of(*core_, kEnvironment).running);
+  EXPECT_FALSE(run_of(*core_, kEnvironment).running());
 
   EXPECT_FALSE(mounted());
   // Told "closed" and waited for: it ended without a detach of its own.
   EXPECT_FALSE(process_state(*protection)) << "the lock-protection process was not reaped";
   EXPECT_EQ(runs_of("detach"), 1u);
 
-  EXPECT_FALSE(vault::snapshot_vault());
-  EXPECT_EQ(vault::require_no_workspace(), Status{});
+  EXPECT_FALSE(volume_state_.snapshot());
+  EXPECT_EQ(volume_state_.require_no_workspace(), Status{});
   EXPECT_EQ(token(), signed_in_token_) << "closing leaves the account's token alone";
 
-  auto again = vault::close_workspace(*app_);
+  auto again = vault::close_workspace(workspace());
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(*again) << "nothing is open any more";
   EXPECT_EQ(runs_of("detach"), 1u);
@@ -88,23 +89,23 @@ TEST_F(ClosingTest, BusyVolumeStaysClosingUntilALaterCloseDetachesIt) {
   UniqueFd held(::open((mount_folder_ / "Workspace").c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(held);
 
-  auto failed = vault::close_workspace(*app_);
+  auto failed = vault::close_workspace(workspace());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), kVolumeInUse);
-  expect_closing_but_attached();
+  expect_closing_but_attached(volume_state_);
   EXPECT_TRUE(mounted());
   EXPECT_TRUE(is_running(*protection)) << "the protection must still guard the volume";
   EXPECT_FALSE(is_running(memory_service_pids().front())) << "stopped before the detach";
 
   held.reset();
-  auto closed = vault::close_workspace(*app_);
+  auto closed = vault::close_workspace(workspace());
   ASSERT_TRUE(closed) << closed.error();
   ASSERT_TRUE(*closed);
   EXPECT_EQ((*closed)->binding_id, binding_id_);
   EXPECT_FALSE(mounted());
   EXPECT_FALSE(process_state(*protection));
   EXPECT_EQ(runs_of("detach"), 2u) << "the client's two tries, none by the protection";
-  EXPECT_FALSE(vault::snapshot_vault());
+  EXPECT_FALSE(volume_state_.snapshot());
 }
 
 TEST_F(ClosingTest, CoreProgramRunKeepsTheWorkspaceFromBeingLockedAndIsNotDisturbed) {
@@ -122,16 +123,16 @@ TEST_F(ClosingTest, CoreProgramRunKeepsTheWorkspaceFromBeingLockedAndIsNotDistur
     return static_cast<bool>(gate);
   })) << "the core program never reached its hold";
 
-  auto closed = vault::close_workspace(*app_);
+  auto closed = vault::close_workspace(workspace());
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), kBusy);
-  EXPECT_EQ(vault::vault_leave(*app_, *account_, vault::Unbind::Yes, service_.options()),
+  EXPECT_EQ(vault::vault_leave(*app_, workspace(), vault::Unbind::Yes, service_.options()),
             fail(std::string(kBusy)));
 
-  auto snapshot = vault::snapshot_vault();
+  auto snapshot = volume_state_.snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_FALSE(snapshot->closing) << "a refused close changes nothing";
-  EXPECT_TRUE(vault::active_volume()) << "other readers still work in the volume";
+  EXPECT_TRUE(volume_state_.active_volume()) << "other readers still work in the volume";
   EXPECT_TRUE(mounted());
   EXPECT_TRUE(is_running(memory_service_pids().front()));
   EXPECT_EQ(runs_of("detach"), 0u);
@@ -140,9 +141,10 @@ TEST_F(ClosingTest, CoreProgramRunKeepsTheWorkspaceFromBeingLockedAndIsNotDistur
   EXPECT_TRUE(service_requests("DELETE").empty());
 
   gate.reset();
+  ASSERT_TRUE(test::ready_within(run));
   auto output = run.get();
   EXPECT_TRUE(output) << output.error();
-  auto later = vault::close_workspace(*app_);
+  auto later = vault::close_workspace(workspace());
   ASSERT_TRUE(later) << later.error();
   EXPECT_TRUE(*later);
   EXPECT_FALSE(mounted());
@@ -159,24 +161,24 @@ TEST_F(ClosingTest, RunThatCannotBeStoppedEndsTheCloseAndTheNextRunIsNotAsked) {
                     {"reasons", {"浏览器仍在退出"}}}});
   pid_t memory_service = memory_service_pids().front();
 
-  auto failed = vault::close_workspace(*app_);
+  auto failed = vault::close_workspace(workspace());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "浏览器仍在退出");
-  expect_closing_but_attached();
+  expect_closing_but_attached(volume_state_);
   EXPECT_LT(position([](const json& line) { return is_stop_of(line, kOtherEnvironment); }), 0);
   auto second = run_of(*core_, kOtherEnvironment);
-  EXPECT_TRUE(second.running);
-  EXPECT_FALSE(second.stopping);
+  EXPECT_TRUE(second.running());
+  EXPECT_FALSE(second.stopping());
   EXPECT_TRUE(is_running(memory_service));
   EXPECT_TRUE(mounted());
 
   // Once the host lets the run go, the next close repeats every step.
   set_host_faults(json::array());
-  auto closed = vault::close_workspace(*app_);
+  auto closed = vault::close_workspace(workspace());
   ASSERT_TRUE(closed) << closed.error();
   EXPECT_TRUE(*closed);
-  EXPECT_FALSE(run_of(*core_, kEnvironment).running);
-  EXPECT_FALSE(run_of(*core_, kOtherEnvironment).running);
+  EXPECT_FALSE(run_of(*core_, kEnvironment).running());
+  EXPECT_FALSE(run_of(*core_, kOtherEnvironment).running());
   EXPECT_FALSE(is_running(memory_service));
   EXPECT_FALSE(mounted());
 }

@@ -18,7 +18,7 @@
 #include "vault/disk_image_tool.h"
 #include "vault/lock_protection.h"
 #include "vault/vault_open.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::closing_test {
 namespace {
@@ -76,17 +76,17 @@ ClosingTest::ClosingTest() {
   core_ = std::make_shared<core::Core>(core::Core{
       .core_path = QUORL_TEST_CORE_RECORDER,
       .runs = std::make_shared<control::RunRegistry>(),
+      .volume = volume_state_,
   });
+  control_ = std::make_unique<control::NativeControl>(
+      control::LibrarySource{.executable_dir = executable_dir_,
+                             .expected_sha256 = std::string(control::pinned_library_sha256())});
   app_ = std::make_unique<fw::HeadlessApp>(fw::HeadlessApp::Options{
       .app_data_dir = app_data(),
       .home_dir = sandbox_.path() / "home",
       .resource_dir = QUORL_RESOURCES_DIR,
       .executable_dir = executable_dir_,
   });
-  // In the order the shell puts them under management.
-  app_->states().manage(account_);
-  app_->states().manage(memory_);
-  app_->states().manage(core_);
 }
 
 ClosingTest::~ClosingTest() {
@@ -111,7 +111,7 @@ void ClosingTest::settle_memory_service() {
 }
 
 void ClosingTest::close_what_is_left() {
-  auto guard = vault::try_write_vault();
+  auto guard = volume_state_.try_write();
   if (!guard) {
     ADD_FAILURE() << "the volume lock is still held at the end of the test";
     return;
@@ -125,18 +125,18 @@ void ClosingTest::close_what_is_left() {
 void ClosingTest::open_workspace() {
   signed_in_token_ = service_.sign_in_token();
   ASSERT_TRUE(account::store_token(*account_, signed_in_token_));
-  auto challenge = vault::vault_challenge(*account_, service_.options());
+  auto challenge = vault::vault_challenge(workspace(), service_.options());
   ASSERT_TRUE(challenge) << challenge.error();
   auto proof = device_.proof(challenge->value("message", ""));
   auto opened = vault::vault_open(
-      *app_, *account_, proof, account::Enroll::Yes, kPassword,
+      *app_, workspace(), proof, account::Enroll::Yes, kPassword,
       {.service = service_.options(), .notify_app_lock = vault::notify_memory_service});
   ASSERT_TRUE(opened) << opened.error();
 
-  auto snapshot = vault::snapshot_vault();
+  auto snapshot = volume_state_.snapshot();
   ASSERT_TRUE(snapshot);
   binding_id_ = snapshot->binding_id;
-  auto volume = vault::active_volume();
+  auto volume = volume_state_.active_volume();
   ASSERT_TRUE(volume) << volume.error();
   mount_folder_ = volume->root();
   ASSERT_EQ(memory_service_pids().size(), 1u) << "the memory service runs in the volume";
@@ -151,8 +151,8 @@ void ClosingTest::set_host_faults(json faults) {
 }
 
 void ClosingTest::start_run(const std::string& environment_id) {
-  auto started = control::start_environment(control::NativeControl::process(executable_dir_),
-                                            *core_, *app_, environment_id, "", std::nullopt);
+  auto started =
+      control::start_environment(*control_, *core_, *app_, environment_id, "", std::nullopt);
   ASSERT_TRUE(started) << started.error();
 }
 
@@ -216,14 +216,15 @@ bool ClosingTest::mounted() const {
 }
 
 void ClosingTest::start_watcher(std::chrono::milliseconds period) {
-  vault::start_binding_watcher(*app_, {.period = period, .service = service_.options(5s)});
+  vault::start_binding_watcher(*app_, workspace(),
+                               {.period = period, .service = service_.options(5s)});
 }
 
 void ClosingTest::expire_grace_deadline() {
-  auto guard = vault::try_write_vault();
+  auto guard = volume_state_.try_write();
   ASSERT_TRUE(guard) << guard.error();
   ASSERT_TRUE(guard->value());
-  guard->value()->grace_deadline = vault::monotonic_now();
+  guard->value()->grace_deadline = volume::monotonic_now();
 }
 
 }  // namespace quorl::closing_test

@@ -15,6 +15,7 @@
 
 #include "account/account_state.h"
 #include "common/eventually.h"
+#include "control/native_library.h"
 #include "core/core_state.h"
 #include "device_key.h"
 #include "framework/headless/headless_app.h"
@@ -23,6 +24,8 @@
 #include "support/mount_sandbox.h"
 #include "support/uuid.h"
 #include "vault/binding_watcher.h"
+#include "vault/workspace.h"
+#include "volume/vault_state.h"
 
 namespace quorl::closing_test {
 
@@ -39,7 +42,8 @@ using test::eventually;
 // One test's client: its own bundle (a fresh copy of the stand-in control library, so the
 // simulated host is this test's own), application-data and home folders in a sandbox that
 // detaches whatever is left mounted, the real TLS account-service stand-in with the test
-// account, the managed states `Account`, `Memory` and `Core`, and the headless application.
+// account, the services `Account`, `Memory`, `Core` and the control library around one volume
+// state, and the headless application.
 //
 // The disk-image tool, the control host and the memory service all log into one file, so its
 // lines are the order in which the outside parties were asked for things.
@@ -77,15 +81,25 @@ class ClosingTest : public ::testing::Test {
 
   void start_watcher(std::chrono::milliseconds period = 20ms);
   // Makes the grace deadline of the open workspace lie in the past.
-  static void expire_grace_deadline();
+  void expire_grace_deadline();
+  // What the workspace commands of this test's client reach.
+  vault::Workspace workspace() const {
+    return {.volume = volume_state_,
+            .account = *account_,
+            .memory = *memory_,
+            .core = *core_,
+            .control = *control_};
+  }
 
   vault_test::MountSandbox sandbox_;
   account::testing::StandinService service_;
   account::testing::DeviceKey device_;
   fs::path executable_dir_;
+  mutable volume::VaultState volume_state_;
   std::shared_ptr<account::Account> account_ = std::make_shared<account::Account>();
-  std::shared_ptr<memory::Memory> memory_ = std::make_shared<memory::Memory>();
+  std::shared_ptr<memory::Memory> memory_ = std::make_shared<memory::Memory>(volume_state_);
   std::shared_ptr<core::Core> core_;
+  std::unique_ptr<control::NativeControl> control_;
   std::unique_ptr<fw::HeadlessApp> app_;
 
   // Filled by open_workspace().
@@ -95,7 +109,7 @@ class ClosingTest : public ::testing::Test {
 
  private:
   void settle_memory_service();
-  static void close_what_is_left();
+  void close_what_is_left();
 };
 
 // The state letter of /proc/PID/stat; nothing once the process has been reaped.

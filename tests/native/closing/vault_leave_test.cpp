@@ -5,7 +5,7 @@
 #include "core/revocation_notice.h"
 #include "support/mount_sandbox.h"
 #include "vault/leave_command.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::closing_test {
 namespace {
@@ -18,7 +18,7 @@ class NothingOpenTest : public ClosingTest, public ::testing::WithParamInterface
 
 TEST_P(NothingOpenTest, ForgetsTheTokenAndRestartsWithoutAskingTheService) {
   ASSERT_TRUE(account::store_token(*account_, "a-token"));
-  EXPECT_TRUE(vault::vault_leave(*app_, *account_, GetParam(), service_.options()));
+  EXPECT_TRUE(vault::vault_leave(*app_, workspace(), GetParam(), service_.options()));
   EXPECT_EQ(token(), std::nullopt);
   EXPECT_TRUE(app_->restart_requested());
   EXPECT_TRUE(service_.requests().empty());
@@ -31,20 +31,20 @@ INSTANTIATE_TEST_SUITE_P(Unbind, NothingOpenTest, ::testing::Values(Unbind::No, 
 
 TEST_F(ClosingTest, LeaveCommandTakesItsFlagThroughTheDispatcher) {
   app::CommandTable table;
-  vault::register_leave_command(table);
+  vault::register_leave_command(table, workspace());
   ASSERT_TRUE(table.find("vault_leave"));
   EXPECT_EQ(table.find("vault_leave")->run, app::Run::Async);
   app_->set_handler(
       [&](fw::Request&& request) { return app::invoke_dispatch(table, std::move(request)); });
   ASSERT_TRUE(account::store_token(*account_, "a-token"));
 
-  auto missing = app_->invoke("main", "vault_leave", json::object()).get();
+  auto missing = app_->call("main", "vault_leave", json::object());
   EXPECT_EQ(missing, fail("invalid args `unbind` for command `vault_leave`: command vault_leave "
                           "missing required key unbind"));
   EXPECT_EQ(token(), "a-token");
   EXPECT_FALSE(app_->restart_requested());
 
-  auto left = app_->invoke("main", "vault_leave", {{"unbind", false}}).get();
+  auto left = app_->call("main", "vault_leave", {{"unbind", false}});
   ASSERT_TRUE(left) << left.error();
   EXPECT_EQ(*left, nullptr);
   EXPECT_EQ(token(), std::nullopt);
@@ -101,11 +101,11 @@ TEST_P(UnbindTest, LocksSignsOutForgetsTheTokenAndRestarts) {
   service_.set_control(faults_of(c, binding_path()));
   auto before = service_.requests().size();
 
-  auto left = vault::vault_leave(*app_, *account_, c.unbind, service_.options());
+  auto left = vault::vault_leave(*app_, workspace(), c.unbind, service_.options());
   ASSERT_TRUE(left) << left.error();
   EXPECT_TRUE(app_->restart_requested());
   EXPECT_EQ(token(), std::nullopt);
-  EXPECT_FALSE(vault::snapshot_vault());
+  EXPECT_FALSE(volume_state_.snapshot());
   EXPECT_FALSE(mounted());
 
   // Only the removal (when asked for) and the sign-out, with the workspace's token.
@@ -138,9 +138,9 @@ TEST_F(ClosingTest, NoticeThatCannotBeWrittenEndsTheLeavingBeforeTheSignOut) {
   // A folder where the notice file belongs cannot be opened for writing.
   fs::create_directories(notice_file());
 
-  EXPECT_EQ(vault::vault_leave(*app_, *account_, Unbind::Yes, service_.options()),
+  EXPECT_EQ(vault::vault_leave(*app_, workspace(), Unbind::Yes, service_.options()),
             fail("本机资料已锁定，请在 VELUN 设置重试解绑"));
-  EXPECT_FALSE(vault::snapshot_vault()) << "the volume is locked all the same";
+  EXPECT_FALSE(volume_state_.snapshot()) << "the volume is locked all the same";
   EXPECT_FALSE(mounted());
   EXPECT_EQ(token(), signed_in_token_);
   EXPECT_FALSE(app_->restart_requested());

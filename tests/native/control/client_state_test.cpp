@@ -100,7 +100,7 @@ TEST_F(ControlState, ReportsWhyProtectedLaunchIsUnavailable) {
 
 TEST_F(ControlState, AFailedLoadIsReportedInsideTheAnswer) {
   fs::remove(frameworks_ / "libQuorlUnifiedControlClient.so");
-  add_run(kEnvironment, {.lines = {"x"}, .run_id = "r", .running = true});
+  add_run(kEnvironment, {.lines = {"x"}, .run_id = "r", .phase = RunPhase::Running});
   auto answer = state();
   json runtime = runtime_of(answer);
   EXPECT_EQ(runtime["protectionSetup"], false);
@@ -112,16 +112,18 @@ TEST_F(ControlState, AFailedLoadIsReportedInsideTheAnswer) {
 }
 
 TEST_F(ControlState, FailsOnlyWhenTheCoreProgramDoes) {
-  add_run(kEnvironment, {.lines = {"x"}, .run_id = "r", .running = true});
+  add_run(kEnvironment, {.lines = {"x"}, .run_id = "r", .phase = RunPhase::Running});
   lock_workspace();
   auto answer = state();
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "请先登录并解锁账号工作区");
   EXPECT_TRUE(requests().empty());
-  EXPECT_TRUE(run_of(kEnvironment).running);
+  EXPECT_TRUE(run_of(kEnvironment).running());
   EXPECT_EQ(run_of(kEnvironment).ended, std::nullopt);
   unlock_workspace();
 
+  const std::string nested_report =
+      R"({"x":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
   struct Case {
     const char* report;
     const char* message;
@@ -131,6 +133,7 @@ TEST_F(ControlState, FailsOnlyWhenTheCoreProgramDoes) {
       {"[1]", "核心程序返回的状态无法解析：expected an object, found array"},
       {"{\"runtime\":3}",
        "核心程序返回的状态无法解析：expected an object as runtime, found number"},
+      {nested_report.c_str(), "核心程序返回的状态无法解析：nesting deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     set_core_report(c.report);
@@ -145,7 +148,9 @@ TEST_F(ControlState, ReconcilesRunsWithTheHost) {
   const std::string d = "5f2b9c1e-3a4d-4e6f-8a7b-9c0d1e2f3a4b",
                     e = "6a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d";
   for (const auto& id : {a, b, c, d, e}) start_admitted(id);
-  add_run(e, {.lines = {"x"}, .run_id = run_of(e).run_id, .ended = "已结束", .stage = 5});
+  add_run(
+      e,
+      {.lines = {"x"}, .run_id = run_of(e).run_id, .ended = "已结束", .stage = RunStage::Admitted});
   {
     auto locked = core_.runs->lock();
     locked.find(b)->ended = "先前的说明";
@@ -177,12 +182,12 @@ TEST_F(ControlState, ReconcilesRunsWithTheHost) {
   for (const auto& x : expected) {
     SCOPED_TRACE(x.id);
     EnvironmentRun run = run_of(x.id);
-    EXPECT_EQ(run.running, x.running);
-    EXPECT_EQ(run.stopping, x.stopping);
+    EXPECT_EQ(run.running(), x.running);
+    EXPECT_EQ(run.stopping(), x.stopping);
     EXPECT_EQ(run.admitted, x.admitted);
     EXPECT_EQ(run.failed, x.failed);
     EXPECT_EQ(run.ended, x.ended);
-    EXPECT_EQ(run.stage, 5);
+    EXPECT_EQ(run.stage, RunStage::Admitted);
     EXPECT_EQ((*answer)["sessions"][x.id], session_status_json(run));
   }
   EXPECT_EQ(app_->events().size(), events);
@@ -205,12 +210,12 @@ TEST_F(ControlState, AnAnswerAboutAReplacedRunIsDropped) {
                      {"gate", gate->path().string()}}}}});
   answer = std::async(std::launch::async, [&] { return state(); });
   gate->wait_for_arrival();
-  add_run(kEnvironment, {.lines = {"新的"}, .run_id = "replacement", .running = true});
+  add_run(kEnvironment, {.lines = {"新的"}, .run_id = "replacement", .phase = RunPhase::Running});
   gate->release();
   ASSERT_TRUE(answer.get());
   EnvironmentRun run = run_of(kEnvironment);
   EXPECT_EQ(run.run_id, "replacement");
-  EXPECT_TRUE(run.running);
+  EXPECT_TRUE(run.running());
   EXPECT_EQ(run.ended, std::nullopt);
 }
 

@@ -1,5 +1,5 @@
-// The control commands as the pages call them: through the dispatcher, with the process's one
-// control library found from the application's executable folder.
+// The control commands as the pages call them: through the dispatcher, with the control library
+// of the test's bundle.
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,16 @@ class ControlCommands : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    register_control_commands(table_);
-    auto states = std::make_shared<fw::StateRegistry>();
-    states->manage(std::make_shared<core::Core>(core_));
-    app_->use_states(states);
+    register_control_commands(table_, *native_, core_);
     app_->set_handler(
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply invoke(std::string command, json args) {
-    return app_->invoke("main", std::move(command), std::move(args)).get();
+    return app_->call("main", std::move(command), std::move(args));
   }
   app::CommandTable table_;
 };
 
-// The only test that uses the process's one library: a second one in the same process would find
-// it bound to this test's bundle.
 TEST_F(ControlCommands, StartStateAndStopTravelThroughTheDispatcher) {
   ASSERT_TRUE(invoke("native_heartbeat", json::object()));
   auto started =
@@ -78,8 +73,8 @@ TEST_F(ControlCommands, ArgumentsAreCheckedBeforeAnyBodyRuns) {
 class ControlOpenInEnvironment : public ControlTest {};
 
 TEST_F(ControlOpenInEnvironment, ChecksTheAddressThenTheRunAndAlwaysRefuses) {
-  add_run(kEnvironment, {.run_id = "r1", .running = true});
-  add_run(kOtherEnvironment, {.run_id = "r2", .running = true, .stopping = true});
+  add_run(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  add_run(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   add_run(kThirdEnvironment, {.run_id = "r3", .ended = "已结束"});
   struct Case {
     std::string id;
@@ -101,7 +96,7 @@ TEST_F(ControlOpenInEnvironment, ChecksTheAddressThenTheRunAndAlwaysRefuses) {
     ASSERT_FALSE(opened) << c.id << " " << c.url;
     EXPECT_EQ(opened.error(), c.message) << c.id << " " << c.url;
   }
-  EXPECT_TRUE(run_of(kEnvironment).running);
+  EXPECT_TRUE(run_of(kEnvironment).running());
   EXPECT_TRUE(requests().empty());
 }
 

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "control/start_environment.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control::testing {
 
@@ -24,7 +28,16 @@ Gate::~Gate() {
 }
 
 void Gate::wait_for_arrival() {
-  writer_.reset(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+  // A writer's open without waiting succeeds once the host holds the reading end; before that
+  // it fails with ENXIO.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writer_) {
+    writer_.reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (writer_) return;
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("the host never arrived at the gate " + path_.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void Gate::release() {
@@ -78,7 +91,7 @@ void ControlTest::SetUp() {
       .resource_dir = bundle_ / "Contents" / "Resources",
       .executable_dir = executable_dir_,
   });
-  core_ = core::Core{.core_path = core_program, .runs = std::make_shared<RunRegistry>()};
+  core_.core_path = core_program;
   unlock_workspace();
 }
 
@@ -126,11 +139,11 @@ void ControlTest::set_core_report(const std::string& text) {
 void ControlTest::unlock_workspace() {
   struct stat status {};
   ASSERT_EQ(::stat(volume_.c_str(), &status), 0);
-  auto filled = vault::fill_vault(vault::VaultRecord{
+  auto filled = volume_state_.fill(volume::VaultRecord{
       .root = volume_,
       .token = "token",
       .lock_process = {},
-      .grace_deadline = vault::plus_seconds(vault::monotonic_now(), 3600),
+      .grace_deadline = volume::plus_seconds(volume::monotonic_now(), 3600),
       .device = static_cast<std::int64_t>(status.st_dev),
       .binding_id = {},
       .closing = false,
@@ -139,7 +152,7 @@ void ControlTest::unlock_workspace() {
 }
 
 void ControlTest::lock_workspace() {
-  auto guard = vault::try_write_vault();
+  auto guard = volume_state_.try_write();
   ASSERT_TRUE(guard) << guard.error();
   guard->value().reset();
 }

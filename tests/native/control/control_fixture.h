@@ -16,6 +16,7 @@
 #include "core/core_state.h"
 #include "framework/headless/headless_app.h"
 #include "support/unique_fd.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control::testing {
 
@@ -32,7 +33,7 @@ class Gate {
   explicit Gate(fs::path path);
   ~Gate();
   const fs::path& path() const { return path_; }
-  // Waits until the host has reached the gate.
+  // Waits until the host has reached the gate; throws when it has not within a minute.
   void wait_for_arrival();
   // Lets the host answer.
   void release();
@@ -63,7 +64,7 @@ class ControlTest : public ::testing::Test {
   void set_core_report(const std::string& text);
 
   void unlock_workspace();
-  static void lock_workspace();
+  void lock_workspace();
 
   // A record as a start leaves it, straight into the registry.
   void add_run(const std::string& id, EnvironmentRun run);
@@ -85,7 +86,9 @@ class ControlTest : public ::testing::Test {
   std::string workspace_;
   std::unique_ptr<NativeControl> native_;
   std::unique_ptr<fw::HeadlessApp> app_;
-  core::Core core_;
+  volume::VaultState volume_state_;
+  core::Core core_{
+      .core_path = {}, .runs = std::make_shared<RunRegistry>(), .volume = volume_state_};
 };
 
 inline constexpr const char* kEnvironment = "0f8fad5b-d9cb-469f-a165-70867728950e";

@@ -12,6 +12,7 @@
 #include "control/open_in_environment.h"
 #include "control/protection_reasons.h"
 #include "control/reservation.h"
+#include "control/run_settlement.h"
 #include "control/session_event.h"
 #include "control/show_environment.h"
 #include "control_fixture.h"
@@ -163,13 +164,13 @@ TEST(ControlRules, OnlyPlainHttpAddressesMayBeOpened) {
 
 TEST(ControlRules, SessionStatusListsItsKeysSorted) {
   EnvironmentRun run{
-      .lines = {"正在由 Mac 系统控制宿主核验并启动……"}, .run_id = "r", .running = true};
+      .lines = {"正在由 Mac 系统控制宿主核验并启动……"}, .run_id = "r", .phase = RunPhase::Running};
   EXPECT_EQ(session_status_json(run).dump(),
             R"({"admitted":false,"app":null,"ended":null,"failed":false,)"
             R"("lines":["正在由 Mac 系统控制宿主核验并启动……"],"running":true,"stage":1,)"
             R"("stopping":false})");
   run.ended = "完";
-  run.stage = EnvironmentRun::kAdmitted;
+  run.stage = RunStage::Admitted;
   EXPECT_EQ(session_status_json(run)["ended"], "完");
   EXPECT_EQ(session_status_json(run)["stage"], 5);
 
@@ -183,10 +184,76 @@ TEST(ControlRules, SessionStatusListsItsKeysSorted) {
                                                    R"(","session":{"admitted")"));
 }
 
+struct SettleCase {
+  std::string name;
+  bool stopping_meanwhile;  // a stop or a lost heartbeat marked the run after the host answered
+  Settlement settlement;
+  json session;  // the run's SessionStatus afterwards, without its lines
+  Status result;
+};
+
+TEST(ControlRules, AStartSettlesItsRunAsTheHostAndTheRunSay) {
+  const json started = {{"outcome", "started"}};
+  const json refused = {{"outcome", "refused"}, {"observation", {{"reasons", {"代理节点不可用"}}}}};
+  const std::string not_ready = "系统级网络保护尚未就绪。";
+  const std::string cancelled = "启动已取消，系统控制宿主已确认清理。";
+  auto session = [](bool running, bool stopping, bool admitted, bool failed, json ended,
+                    int stage) {
+    return json{{"admitted", admitted}, {"app", nullptr}, {"ended", ended},      {"failed", failed},
+                {"running", running},   {"stage", stage}, {"stopping", stopping}};
+  };
+  const SettleCase cases[] = {
+      {"started and still live: admitted",
+       false,
+       {started, true, false, false},
+       session(true, false, true, false, nullptr, 5),
+       Status{}},
+      {"refused, clean-up confirmed",
+       false,
+       {refused, false, true, true},
+       session(false, false, false, true, "代理节点不可用", 1),
+       fail("代理节点不可用")},
+      {"start failed, clean-up confirmed",
+       false,
+       {fail("宿主连接中断"), false, true, true},
+       session(false, false, false, true, "宿主连接中断", 1),
+       fail("宿主连接中断")},
+      {"start failed, clean-up failed",
+       false,
+       {fail("宿主连接中断"), false, true, false},
+       session(true, true, false, true, "宿主连接中断", 1),
+       fail("宿主连接中断")},
+      {"started, stopped meanwhile, clean-up confirmed",
+       true,
+       {started, true, true, true},
+       session(false, false, false, false, cancelled, 1),
+       Status{}},
+      // Started and still live when asked, but running and stopping once the start settles:
+      // given up, never admitted.
+      {"started, then stopping before it settled",
+       true,
+       {started, true, false, false},
+       session(true, true, false, true, not_ready, 1),
+       fail(not_ready)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvironmentRun run{.lines = {"正在由 Mac 系统控制宿主核验并启动……"},
+                       .run_id = "r",
+                       .phase = c.stopping_meanwhile ? RunPhase::Stopping : RunPhase::Running};
+    EXPECT_EQ(settle_run(run, c.settlement), c.result);
+    auto status = session_status_json(run);
+    status.erase("lines");
+    EXPECT_EQ(status, c.session);
+    // Admission adds its line; giving up adds none.
+    EXPECT_EQ(run.lines.size(), c.session["admitted"] == true ? 2u : 1u);
+  }
+}
+
 TEST(ControlRules, RegistryLooksUpByteForByteAndByGeneration) {
   RunRegistry registry;
-  registry.lock().insert(kEnvironment, {.run_id = "r1", .running = true});
-  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .stopping = true});
+  registry.lock().insert(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   registry.lock().insert(kThirdEnvironment, {.run_id = "r3"});
   auto locked = registry.lock();
   EXPECT_EQ(locked.find("0F8FAD5B-D9CB-469F-A165-70867728950E"), nullptr);
@@ -203,8 +270,8 @@ TEST(ControlRules, RegistryLooksUpByteForByteAndByGeneration) {
 
 TEST(ControlRules, RegistryListsRunsToStopWhenClosing) {
   RunRegistry registry;
-  registry.lock().insert(kEnvironment, {.run_id = "r1", .running = true});
-  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .stopping = true});
+  registry.lock().insert(kEnvironment, {.run_id = "r1", .phase = RunPhase::Running});
+  registry.lock().insert(kOtherEnvironment, {.run_id = "r2", .phase = RunPhase::Stopping});
   registry.lock().insert(kThirdEnvironment, {.run_id = "r3"});
   auto ids = registry.active_environment_ids();
   std::sort(ids.begin(), ids.end());

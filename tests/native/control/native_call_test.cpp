@@ -55,6 +55,9 @@ TEST_F(ControlNativeCall, ChecksTheReplyAndFreesItOnce) {
       {{{"text", R"([{"ok":true}])"}}, "系统保护宿主尚未就绪"},
       {{{"text", R"({"ok":true,"response":)"}}, "原生控制响应格式无效"},
       {{{"text", ""}}, "原生控制响应格式无效"},
+      {{{"text", R"({"ok":true,"response":{"schema":1,"outcome":"accepted","x":)" +
+                     std::string(16'000, '[') + std::string(16'000, ']') + "}}"}},
+       "原生控制响应格式无效"},
       {{{"reply", "null"}}, "原生控制没有返回结果"},
       {{{"message", "宿主尚在启动"}}, "宿主尚在启动"},
   };

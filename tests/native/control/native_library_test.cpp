@@ -75,6 +75,23 @@ TEST_F(ControlLibraryLoad, RefusesALibraryThatIsNotTheVerifiedOne) {
   }
 }
 
+TEST_F(ControlLibraryLoad, LoadsTheFileItCheckedEvenWhenThePathIsSwappedInBetween) {
+  NativeControl loader(LibrarySource{
+      .executable_dir = executable_dir_,
+      .expected_sha256 = std::string(pinned_library_sha256()),
+      .after_check =
+          [&] {
+            // Another library takes the path's place between the check and the load.
+            const fs::path swapped = frameworks_ / "swapped.so";
+            replace_file(QUORL_TEST_INCOMPLETE_LIBRARY, swapped);
+            fs::rename(swapped, library());
+          },
+  });
+  const auto& loaded = loader.load();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_NE(loaded->prepare, nullptr) << "the library without the prepare entry was loaded";
+}
+
 TEST_F(ControlLibraryLoad, RefusesALibraryReachedThroughASymbolicLink) {
   fs::path real = folder_.path() / "elsewhere";
   fs::rename(frameworks_, real);

@@ -12,11 +12,8 @@ namespace {
 
 class ControlProtection : public ControlTest {
  protected:
-  void SetUp() override {
-    ControlTest::SetUp();
-    real_core_ = core::Core{.core_path = QUORL_TEST_CORE_PROGRAM, .runs = core_.runs};
-  }
-  core::Core real_core_;
+  core::Core real_core_{
+      .core_path = QUORL_TEST_CORE_PROGRAM, .runs = core_.runs, .volume = volume_state_};
 };
 
 TEST_F(ControlProtection, ComparesTheHostWithTheRealCoreProgramsWorkspace) {

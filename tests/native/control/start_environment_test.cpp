@@ -5,10 +5,11 @@
 
 #include <future>
 
+#include "common/ready_within.h"
 #include "control/start_environment.h"
 #include "control/stop_run.h"
 #include "control_fixture.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::control::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(ControlStart, AdmitsARunAfterStatusReserveAndStart) {
             json::parse(R"({"admitted":true,"app":null,"ended":null,"failed":false,"lines":[")" +
                         std::string(kStartLine) + R"(",")" + kAdmittedLine +
                         R"("],"running":true,"stage":5,"stopping":false})"));
-  EXPECT_TRUE(run.running && run.admitted && !run.stopping && !run.failed);
+  EXPECT_TRUE(run.running() && run.admitted && !run.stopping() && !run.failed);
   expect_every_reply_freed_once();
 }
 
@@ -174,12 +175,12 @@ TEST_F(ControlStart, ARefusedStartIsCleanedUpAndReported) {
   EXPECT_EQ(started.error(), "代理节点不可用");
 
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running);
-  EXPECT_FALSE(run.stopping);
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.stopping());
   EXPECT_FALSE(run.admitted);
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.ended, "代理节点不可用");
-  EXPECT_EQ(run.stage, 1);
+  EXPECT_EQ(run.stage, RunStage::Starting);
   EXPECT_EQ(request_objects().back()["operation"], "stop");
   EXPECT_EQ(request_objects().back()["runID"], run.run_id);
   auto events = session_payloads();
@@ -195,8 +196,8 @@ TEST_F(ControlStart, AStartWhoseCleanUpFailsKeepsTheRunStopping) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "宿主连接中断");
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_TRUE(run.running);
-  EXPECT_TRUE(run.stopping);
+  EXPECT_TRUE(run.running());
+  EXPECT_TRUE(run.stopping());
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.ended, "宿主连接中断");
 
@@ -216,12 +217,13 @@ TEST_F(ControlStart, AStopWhileTheHostStartsCancelsTheStart) {
 
   ASSERT_TRUE(stop_run(*native_, core_, kEnvironment));
   gate->release();
+  ASSERT_TRUE(test::ready_within(started));
   auto result = started.get();
   ASSERT_TRUE(result) << result.error();
 
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running);
-  EXPECT_FALSE(run.stopping);
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.stopping());
   EXPECT_FALSE(run.failed);
   EXPECT_EQ(run.ended, "启动已取消，系统控制宿主已确认清理。");
   std::vector<std::string> operations;
@@ -244,6 +246,7 @@ TEST_F(ControlStart, OfTwoOverlappingStartsTheSecondToRecordGivesBackItsReservat
   ASSERT_TRUE(start(kEnvironment));
   const std::string winner = run_of(kEnvironment).run_id;
   gate->release();
+  ASSERT_TRUE(test::ready_within(first));
   auto lost = first.get();
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error(), "这个环境正在运行或清理");
@@ -286,12 +289,13 @@ TEST_F(ControlStart, TheWorkspaceCannotBeLockedWhileAStartWaitsForTheHost) {
   configure_host({{"faults", {{{"operation", "status"}, {"gate", gate->path().string()}}}}});
   started = std::async(std::launch::async, [&] { return start(kEnvironment); });
   gate->wait_for_arrival();
-  auto busy = vault::try_write_vault();
+  auto busy = volume_state_.try_write();
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error(), "正在保存资料，请稍后重试");
   gate->release();
+  ASSERT_TRUE(test::ready_within(started));
   ASSERT_TRUE(started.get());
-  EXPECT_TRUE(vault::try_write_vault());
+  EXPECT_TRUE(volume_state_.try_write());
 }
 
 }  // namespace

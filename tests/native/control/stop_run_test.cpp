@@ -24,7 +24,7 @@ TEST_F(ControlStop, StopsARunningRunWithoutAnEvent) {
   EXPECT_EQ(requests().back(), R"({"environmentID":")" + std::string(kEnvironment) +
                                    R"(","operation":"stop","runID":")" + run_id + R"("})");
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running || run.stopping || run.admitted || run.failed);
+  EXPECT_FALSE(run.running() || run.stopping() || run.admitted || run.failed);
   EXPECT_EQ(run.ended, kCleaned);
   EXPECT_EQ(app_->events().size(), events);
 
@@ -41,7 +41,7 @@ TEST_F(ControlStop, FindsOnlyTheIdentifierAStartStored) {
     ASSERT_FALSE(stopped) << id;
     EXPECT_EQ(stopped.error(), "没有此环境的运行记录");
   }
-  EXPECT_TRUE(run_of(kEnvironment).running);
+  EXPECT_TRUE(run_of(kEnvironment).running());
 }
 
 TEST_F(ControlStop, ARefusedStopLeavesTheRunStoppingAndIsSentAgain) {
@@ -54,8 +54,8 @@ TEST_F(ControlStop, ARefusedStopLeavesTheRunStoppingAndIsSentAgain) {
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), "浏览器仍在保存");
     EnvironmentRun run = run_of(kEnvironment);
-    EXPECT_TRUE(run.running);
-    EXPECT_TRUE(run.stopping);
+    EXPECT_TRUE(run.running());
+    EXPECT_TRUE(run.stopping());
     EXPECT_EQ(request_objects().back()["operation"], "stop");
   }
   configure_host({{"faults", {{{"operation", "stop"}, {"message", "宿主无响应"}}}}});
@@ -65,7 +65,7 @@ TEST_F(ControlStop, ARefusedStopLeavesTheRunStoppingAndIsSentAgain) {
 
   configure_host();
   ASSERT_TRUE(stop_run(*native_, core_, kEnvironment));
-  EXPECT_FALSE(run_of(kEnvironment).stopping);
+  EXPECT_FALSE(run_of(kEnvironment).stopping());
 }
 
 TEST_F(ControlStop, AConfirmationForAReplacedRunChangesNothing) {
@@ -75,12 +75,12 @@ TEST_F(ControlStop, AConfirmationForAReplacedRunChangesNothing) {
   configure_host({{"faults", {{{"operation", "stop"}, {"gate", gate->path().string()}}}}});
   stopped = std::async(std::launch::async, [&] { return stop_run(*native_, core_, kEnvironment); });
   gate->wait_for_arrival();
-  add_run(kEnvironment, {.lines = {"新的运行"}, .run_id = "another", .running = true});
+  add_run(kEnvironment, {.lines = {"新的运行"}, .run_id = "another", .phase = RunPhase::Running});
   gate->release();
   ASSERT_TRUE(stopped.get());
   EnvironmentRun run = run_of(kEnvironment);
   EXPECT_EQ(run.run_id, "another");
-  EXPECT_TRUE(run.running);
+  EXPECT_TRUE(run.running());
   EXPECT_EQ(run.ended, std::nullopt);
   EXPECT_NE(old_run, "another");
 }
@@ -108,9 +108,12 @@ TEST_F(ControlHeartbeat, AFailedHeartbeatWithoutRunsOnlyFails) {
 }
 
 TEST_F(ControlHeartbeat, ALostHeartbeatMarksEveryRunningRun) {
-  add_run(kEnvironment,
-          {.lines = {"a"}, .run_id = "r1", .running = true, .admitted = true, .stage = 5});
-  add_run(kOtherEnvironment, {.lines = {"b"}, .run_id = "r2", .running = true, .stopping = true});
+  add_run(kEnvironment, {.lines = {"a"},
+                         .run_id = "r1",
+                         .phase = RunPhase::Running,
+                         .admitted = true,
+                         .stage = RunStage::Admitted});
+  add_run(kOtherEnvironment, {.lines = {"b"}, .run_id = "r2", .phase = RunPhase::Stopping});
   add_run(kThirdEnvironment, {.lines = {"c"}, .run_id = "r3", .ended = "早已结束"});
   configure_host({{"faults", {{{"operation", "heartbeat"}, {"message", "宿主已重启"}}}}});
   auto beat = heartbeat();
@@ -126,10 +129,10 @@ TEST_F(ControlHeartbeat, ALostHeartbeatMarksEveryRunningRun) {
   }
   for (const char* id : {kEnvironment, kOtherEnvironment}) {
     EnvironmentRun run = run_of(id);
-    EXPECT_TRUE(run.running && run.stopping && run.failed && !run.admitted) << id;
+    EXPECT_TRUE(run.running() && run.stopping() && run.failed && !run.admitted) << id;
     EXPECT_EQ(run.ended, "宿主已重启");
   }
-  EXPECT_EQ(run_of(kEnvironment).stage, 5);
+  EXPECT_EQ(run_of(kEnvironment).stage, RunStage::Admitted);
   EXPECT_EQ(run_of(kThirdEnvironment).ended, "早已结束");
 
   configure_host({{"faults", {{{"operation", "heartbeat"}, {"outcome", "expired"}}}}});
@@ -146,7 +149,7 @@ TEST_F(ControlHeartbeat, ARunLostByTheHeartbeatIsStoppedNormally) {
   configure_host();
   ASSERT_TRUE(stop_run(*native_, core_, kEnvironment));
   EnvironmentRun run = run_of(kEnvironment);
-  EXPECT_FALSE(run.running || run.stopping);
+  EXPECT_FALSE(run.running() || run.stopping());
   EXPECT_TRUE(run.failed);
   EXPECT_EQ(run.ended, kCleaned);
 }

@@ -17,7 +17,8 @@ using json = nlohmann::json;
 
 TEST(CoreCommandTable, RegistersEveryCommandWithItsWayOfRunning) {
   app::CommandTable table;
-  register_core_commands(table);
+  const Core core = test::recorder_core();
+  register_core_commands(table, core);
   const std::pair<const char*, app::Run> expected[] = {
       {"node_add", app::Run::Sync},         {"node_edit", app::Run::Sync},
       {"node_remove", app::Run::Sync},      {"node_auth", app::Run::Sync},
@@ -47,16 +48,16 @@ TEST(CoreCommandTable, RegistersEveryCommandWithItsWayOfRunning) {
 class CoreDispatch : public ::testing::Test {
  protected:
   CoreDispatch() : app_({.app_data_dir = data_.path()}) {
-    register_core_commands(table_);
-    app_.states().manage(std::make_shared<Core>(test::recorder_core()));
+    register_core_commands(table_, core_);
     app_.set_handler(
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
 
   test::TemporaryFolder data_;
+  const Core core_ = test::recorder_core();
   app::CommandTable table_;
   fw::HeadlessApp app_;
 };
@@ -105,7 +106,7 @@ TEST_F(CoreDispatch, AnswersTextNullAndBooleans) {
 }
 
 TEST_F(CoreDispatch, RefusesCoreCommandsWhileLocked) {
-  EXPECT_EQ(call("env_copy", {{"id", "e"}}), fw::Reply(fail(std::string(vault::kNoWorkspace))));
+  EXPECT_EQ(call("env_copy", {{"id", "e"}}), fw::Reply(fail(std::string(volume::kNoWorkspace))));
 }
 
 }  // namespace

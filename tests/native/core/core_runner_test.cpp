@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/eventually.h"
+#include "common/ready_within.h"
 #include "test_workspace.h"
 
 namespace quorl::core {
@@ -76,16 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Runner, RefusesWithoutUsableWorkspaceAndStartsNothing) {
   EXPECT_EQ(outcome(run_core_program(test::recorder_core(), {"state"}, std::nullopt)),
-            outcome(fail(std::string(vault::kNoWorkspace))));
+            outcome(fail(std::string(volume::kNoWorkspace))));
 
   // Filled, but past its grace deadline.
   test::TemporaryFolder root;
-  ASSERT_TRUE(vault::fill_vault({.root = root.path(),
-                                 .grace_deadline = vault::monotonic_now(),
-                                 .device = *vault::device_of(root.path())}));
+  ASSERT_TRUE(test::test_volume().fill({.root = root.path(),
+                                        .grace_deadline = volume::monotonic_now(),
+                                        .device = *volume::device_of(root.path())}));
   EXPECT_EQ(outcome(run_core_program(test::recorder_core(), {"state"}, "x")),
-            outcome(fail(std::string(vault::kNoWorkspace))));
-  vault::try_write_vault()->value().reset();
+            outcome(fail(std::string(volume::kNoWorkspace))));
+  test::test_volume().try_write()->value().reset();
 
   // The recorder would have logged into the workspace or the inherited variable's folder.
   EXPECT_FALSE(std::filesystem::exists(root.path() / "Workspace" / "calls.jsonl"));
@@ -96,16 +98,22 @@ TEST(Runner, RefusesWithoutUsableWorkspaceAndStartsNothing) {
 TEST(Runner, ReportsAProgramThatCannotStart) {
   TestWorkspace workspace;
   std::string missing = std::strerror(ENOENT);
-  EXPECT_EQ(outcome(run_core_program({.core_path = ""}, {"state"}, std::nullopt)),
-            outcome(fail("无法运行核心程序 ：" + missing)));
   EXPECT_EQ(
-      outcome(run_core_program({.core_path = workspace.root() / "none"}, {}, "x")),
+      outcome(run_core_program({.core_path = "", .runs = nullptr, .volume = test::test_volume()},
+                               {"state"}, std::nullopt)),
+      outcome(fail("无法运行核心程序 ：" + missing)));
+  EXPECT_EQ(
+      outcome(run_core_program(
+          {.core_path = workspace.root() / "none", .runs = nullptr, .volume = test::test_volume()},
+          {}, "x")),
       outcome(fail("无法运行核心程序 " + (workspace.root() / "none").string() + "：" + missing)));
   // A file that is not executable.
   std::filesystem::path plain = workspace.root() / "plain";
   std::ofstream(plain) << "#!/bin/sh\n";
-  EXPECT_EQ(outcome(run_core_program({.core_path = plain}, {}, std::nullopt)),
-            outcome(fail("无法运行核心程序 " + plain.string() + "：" + std::strerror(EACCES))));
+  EXPECT_EQ(
+      outcome(run_core_program({.core_path = plain, .runs = nullptr, .volume = test::test_volume()},
+                               {}, std::nullopt)),
+      outcome(fail("无法运行核心程序 " + plain.string() + "：" + std::strerror(EACCES))));
   // An argument cut short at its NUL would name another record: nothing is started.
   auto recorder = test::recorder_core();
   EXPECT_EQ(outcome(run_core_program(recorder, {"node", "remove", std::string("n1\0n2", 5)},
@@ -163,14 +171,17 @@ TEST(Runner, LongRunKeepsTheWorkspaceFromBeingLocked) {
   auto long_run = std::async(std::launch::async, [] {
     return run_core_program(test::recorder_core(), {"backup", "create", "e"}, std::nullopt);
   });
-  // Opening the FIFO for writing returns only once the program opened it: it is running now,
+  // Opening the FIFO for writing succeeds only once the program opened it: it is running now,
   // and the runner took the volume guard before starting it.
-  int writer = ::open(hold.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  int writer = -1;
+  ASSERT_TRUE(test::eventually([&] {
+    writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << "the core program never reached its hold";
 
   {
-    auto close = vault::try_write_vault();
-    EXPECT_EQ(close ? "locked" : close.error(), vault::kVolumeBusy);
+    auto close = test::test_volume().try_write();
+    EXPECT_EQ(close ? "locked" : close.error(), volume::kVolumeBusy);
   }
   // Other readers still get in: a second command runs meanwhile.
   std::filesystem::remove(hold);
@@ -178,8 +189,9 @@ TEST(Runner, LongRunKeepsTheWorkspaceFromBeingLocked) {
             "ok: long");
 
   ::close(writer);
+  ASSERT_TRUE(test::ready_within(long_run));
   EXPECT_EQ(outcome(long_run.get()), "ok: long");
-  EXPECT_TRUE(vault::try_write_vault());
+  EXPECT_TRUE(test::test_volume().try_write());
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ class StandinSmoke : public ::testing::Test {
     if (!std::filesystem::exists(QUORL_TEST_CORE_STANDIN))
       GTEST_SKIP() << "no stand-in core program at " << QUORL_TEST_CORE_STANDIN;
   }
-  const Core core_{.core_path = QUORL_TEST_CORE_STANDIN};
+  const Core core_{
+      .core_path = QUORL_TEST_CORE_STANDIN, .runs = nullptr, .volume = test::test_volume()};
 };
 
 TEST_F(StandinSmoke, ReportsStateAsJsonInsideTheWorkspace) {

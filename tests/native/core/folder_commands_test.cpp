@@ -1,9 +1,11 @@
 #include "core/folder_commands.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 
 #include "core/revocation_notice.h"
 #include "framework/headless/headless_app.h"
+#include "support/unique_fd.h"
 #include "test_workspace.h"
 
 namespace quorl::core {
@@ -30,10 +33,22 @@ class RecordingOpener {
     opener_.program = script;
   }
   const FolderOpener& opener() const { return opener_; }
-  // Blocks until the opener has written what it got; only call it after a successful open.
+  // What the opener wrote, once it has closed the FIFO; empty when it wrote nothing within a
+  // minute. Only call it after a successful open.
   std::string received() const {
-    std::ifstream fifo(dir_.path() / "opened");
-    return std::string(std::istreambuf_iterator<char>(fifo), {});
+    UniqueFd fifo(::open((dir_.path() / "opened").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fifo && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{.fd = fifo.get(), .events = POLLIN, .revents = 0};
+      (void)::poll(&ready, 1, 100);
+      char buffer[4096];
+      ssize_t got = ::read(fifo.get(), buffer, sizeof buffer);
+      if (got > 0) text.append(buffer, static_cast<size_t>(got));
+      // The end of the FIFO counts once the opener has written: before that, none has come.
+      if (got == 0 && !text.empty()) break;
+    }
+    return text;
   }
 
  private:

@@ -6,19 +6,24 @@
 
 namespace quorl::test {
 
+volume::VaultState& test_volume() {
+  static volume::VaultState state;
+  return state;
+}
+
 TestWorkspace::TestWorkspace() {
   std::filesystem::create_directories(workspace() / "answer");
-  auto filled = vault::fill_vault({
+  auto filled = test_volume().fill({
       .root = root(),
       .token = "token",
-      .grace_deadline = vault::plus_seconds(vault::monotonic_now(), 3600),
-      .device = vault::device_of(root()).value(),
+      .grace_deadline = volume::plus_seconds(volume::monotonic_now(), 3600),
+      .device = volume::device_of(root()).value(),
   });
   if (!filled) ADD_FAILURE() << filled.error();
 }
 
 TestWorkspace::~TestWorkspace() {
-  auto close = vault::try_write_vault();
+  auto close = test_volume().try_write();
   if (close) {
     close->value().reset();
   } else {
@@ -42,7 +47,7 @@ std::vector<RecordedCall> TestWorkspace::calls() const {
 }
 
 core::Core recorder_core() {
-  return {.core_path = QUORL_TEST_CORE_RECORDER, .runs = nullptr};
+  return {.core_path = QUORL_TEST_CORE_RECORDER, .runs = nullptr, .volume = test_volume()};
 }
 
 std::string outcome(const Result<std::string>& result) {

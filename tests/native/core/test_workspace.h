@@ -10,10 +10,9 @@
 #include "common/temporary_folder.h"
 #include "core/core_state.h"
 #include "support/result.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::test {
-
 
 struct RecordedCall {
   std::vector<std::string> argv;
@@ -21,8 +20,11 @@ struct RecordedCall {
   std::string workspace;
 };
 
-// An unlocked workspace on a real folder: fills the process-wide volume state for the life of
-// the object and lets the recorder core program log into, and answer from, its "Workspace".
+// The volume state these tests share, as the client shares its one.
+volume::VaultState& test_volume();
+
+// An unlocked workspace on a real folder: fills the tests' volume state for the life of the
+// object and lets the recorder core program log into, and answer from, its "Workspace".
 class TestWorkspace {
  public:
   TestWorkspace();
@@ -38,7 +40,7 @@ class TestWorkspace {
   TemporaryFolder dir_{"quorl-core"};
 };
 
-// The recorder program as the core program.
+// The recorder program as the core program, working in test_volume().
 core::Core recorder_core();
 
 // "ok: {value}" or "error: {message}", so that a mismatch prints readably.

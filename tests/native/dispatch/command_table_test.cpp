@@ -5,6 +5,11 @@
 #include <utility>
 
 #include "app/command_registry.h"
+#include "common/temporary_folder.h"
+#include "core/core_runner.h"
+#include "framework/headless/headless_app.h"
+#include "memory/memory_messages.h"
+#include "memory/memory_request.h"
 
 namespace quorl::app {
 namespace {
@@ -26,7 +31,8 @@ TEST(ClientCommandTable, HoldsEveryCommandOfThePagesWithItsWayOfRunning) {
   // clang-format on
   static_assert(std::size(kSync) == 18 && std::size(kAsync) == 22);
 
-  const CommandTable table = command_table();
+  Services services("/nonexistent/quorl", "/nonexistent", "");
+  const CommandTable table = command_table(services);
   using Names = std::span<const std::string_view>;
   for (auto [names, run] :
        {std::pair{Names(kSync), Run::Sync}, std::pair{Names(kAsync), Run::Async}}) {
@@ -38,6 +44,31 @@ TEST(ClientCommandTable, HoldsEveryCommandOfThePagesWithItsWayOfRunning) {
   }
   for (std::string_view stranger : {"State", "node_add ", "connectProjectAgent", ""})
     EXPECT_EQ(table.find(stranger), nullptr) << stranger;
+}
+
+// Built once at start-up, the services share one volume: the workspace opened in it is the one
+// that the core program and the memory service are started in, and once it is emptied neither
+// starts any more.
+TEST(ClientServices, ShareOneVolume) {
+  test::TemporaryFolder root{"quorl-services"};
+  Services services("/bin/echo", root.path() / "Quorl.app" / "Contents" / "MacOS", "");
+  fw::HeadlessApp app({.resource_dir = root.path()});
+  const std::string locked(volume::kNoWorkspace);
+  auto core_run = [&] { return core::run_core_program(services.core, {"inside"}, std::nullopt); };
+  auto memory_request = [&] { return memory::memory_request(app, services.memory, "m", {}); };
+
+  EXPECT_EQ(core_run(), fail(locked));
+  EXPECT_EQ(memory_request(), fail(locked));
+  ASSERT_TRUE(
+      services.volume.fill({.root = root.path(),
+                            .grace_deadline = volume::plus_seconds(volume::monotonic_now(), 60),
+                            .device = *volume::device_of(root.path())}));
+  EXPECT_EQ(core_run(), Result<std::string>("inside"));
+  // Started in the volume, the service is missing from these resources.
+  EXPECT_EQ(memory_request(), fail(std::string(memory::kServiceProgramMissing)));
+  services.volume.try_write()->value().reset();
+  EXPECT_EQ(core_run(), fail(locked));
+  EXPECT_EQ(memory_request(), fail(locked));
 }
 
 }  // namespace

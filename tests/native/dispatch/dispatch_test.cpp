@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "app/dispatch.h"
+#include "common/ready_within.h"
 #include "framework/headless/headless_app.h"
 
 namespace quorl::app {
@@ -43,12 +48,11 @@ CommandTable echo_table() {
 class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() : app_(HeadlessApp::Options{}), table_(echo_table()) {
-    app_.set_handler([this](fw::Request&& request) {
-      return invoke_dispatch(table_, std::move(request));
-    });
+    app_.set_handler(
+        [this](fw::Request&& request) { return invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string command, json args) {
-    return app_.invoke("main", std::move(command), std::move(args)).get();
+    return app_.call("main", std::move(command), std::move(args));
   }
   HeadlessApp app_;
   CommandTable table_;
@@ -65,31 +69,43 @@ TEST_F(DispatchTest, TakesArgumentsByKindOrRefusesWithTheBridgeText) {
   const Case cases[] = {
       {"node_add", {{"name", "n"}, {"port", "8080"}, {"extra", 1}}, json{"n", "8080"}},
       {"node_add", {{"name", ""}, {"port", ""}}, json{"", ""}},
-      {"node_add", {{"name", "n"}, {"port", 8080}},
+      {"node_add",
+       {{"name", "n"}, {"port", 8080}},
        fail(port_prefix + "invalid type: integer `8080`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", -1}},
+      {"node_add",
+       {{"name", "n"}, {"port", -1}},
        fail(port_prefix + "invalid type: integer `-1`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", 1.5}},
+      {"node_add",
+       {{"name", "n"}, {"port", 1.5}},
        fail(port_prefix + "invalid type: floating point `1.5`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", 2.0}},
+      {"node_add",
+       {{"name", "n"}, {"port", 2.0}},
        fail(port_prefix + "invalid type: floating point `2.0`, expected a string")},
       // Far from 1, the shortest digits with a power of ten.
-      {"node_add", {{"name", "n"}, {"port", 1e300}},
+      {"node_add",
+       {{"name", "n"}, {"port", 1e300}},
        fail(port_prefix + "invalid type: floating point `1e300`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", json::parse("18446744073709551616")}},
+      {"node_add",
+       {{"name", "n"}, {"port", json::parse("18446744073709551616")}},
        fail(port_prefix +
             "invalid type: floating point `1.8446744073709552e19`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", -1.5e-7}},
+      {"node_add",
+       {{"name", "n"}, {"port", -1.5e-7}},
        fail(port_prefix + "invalid type: floating point `-1.5e-7`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", 0.001}},
+      {"node_add",
+       {{"name", "n"}, {"port", 0.001}},
        fail(port_prefix + "invalid type: floating point `0.001`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", nullptr}},
+      {"node_add",
+       {{"name", "n"}, {"port", nullptr}},
        fail(port_prefix + "invalid type: null, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", true}},
+      {"node_add",
+       {{"name", "n"}, {"port", true}},
        fail(port_prefix + "invalid type: boolean `true`, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", json::array()}},
+      {"node_add",
+       {{"name", "n"}, {"port", json::array()}},
        fail(port_prefix + "invalid type: sequence, expected a string")},
-      {"node_add", {{"name", "n"}, {"port", json::object()}},
+      {"node_add",
+       {{"name", "n"}, {"port", json::object()}},
        fail(port_prefix + "invalid type: map, expected a string")},
       // The first argument that cannot be taken ends the call.
       {"node_add", json::object(),
@@ -104,19 +120,29 @@ TEST_F(DispatchTest, TakesArgumentsByKindOrRefusesWithTheBridgeText) {
       {"start_environment", {{"id", "e"}}, json{"e", nullptr}},
       {"start_environment", {{"id", "e"}, {"open", nullptr}}, json{"e", nullptr}},
       {"start_environment", {{"id", "e"}, {"open", "x"}}, json{"e", "x"}},
-      {"start_environment", {{"id", "e"}, {"open", 3}},
+      {"start_environment",
+       {{"id", "e"}, {"open", 3}},
        fail("invalid args `open` for command `start_environment`: invalid type: integer `3`, "
             "expected a string")},
       {"vault_open", {{"proof", nullptr}, {"enroll", false}}, json{nullptr, false}},
-      {"vault_open", {{"proof", {{"a", 1}}}, {"enroll", "true"}},
+      {"vault_open",
+       {{"proof", {{"a", 1}}}, {"enroll", "true"}},
        fail("invalid args `enroll` for command `vault_open`: invalid type: string \"true\", "
             "expected a boolean")},
-      {"vault_open", {{"enroll", true}},
+      // A text is shown quoted, its quotes, backslashes and control characters escaped.
+      {"vault_open",
+       {{"proof", nullptr}, {"enroll", "say \"hi\"\\\n\r\t\x01\x1f\x7f字"}},
+       fail(R"(invalid args `enroll` for command `vault_open`: invalid type: string )"
+            R"("say \"hi\"\\\n\r\t\u{1}\u{1f}\u{7f}字", expected a boolean)")},
+      {"vault_open",
+       {{"enroll", true}},
        fail("invalid args `proof` for command `vault_open`: command vault_open missing required "
             "key proof")},
-      {"memory_call", {{"method", "m"}, {"args", {1, "two", nullptr}}},
+      {"memory_call",
+       {{"method", "m"}, {"args", {1, "two", nullptr}}},
        json{"m", {1, "two", nullptr}, "main"}},
-      {"memory_call", {{"method", "m"}, {"args", {{"k", "v"}}}},
+      {"memory_call",
+       {{"method", "m"}, {"args", {{"k", "v"}}}},
        fail("invalid args `args` for command `memory_call`: invalid type: map, expected a "
             "sequence")},
       {"State", json::object(), fail("Command State not found")},
@@ -128,21 +154,52 @@ TEST_F(DispatchTest, TakesArgumentsByKindOrRefusesWithTheBridgeText) {
   }
 }
 
-TEST_F(DispatchTest, SynchronousCommandsRunOnTheDeliveringThreadAsynchronousOnesDoNot) {
-  std::thread::id sync_thread, async_thread;
+TEST_F(DispatchTest, SynchronousCommandsRunInOrderOnOneWorkerNeverOnTheDeliveringThread) {
+  constexpr auto kLimit = std::chrono::seconds(30);
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::set<std::thread::id> sync_threads;
+  auto record = [&](std::string name) {
+    std::lock_guard lock(mutex);
+    order.push_back(std::move(name));
+    sync_threads.insert(std::this_thread::get_id());
+  };
+  // The first synchronous command waits like a core program that never ends.
+  std::promise<void> release;
+  auto may_end = release.get_future().share();
+  table_.add({"env_edit", Run::Sync, [&, may_end](Args&) -> fw::Reply {
+                record("env_edit");
+                may_end.wait();
+                return json("ended");
+              }});
   table_.add({"open_folder", Run::Sync, [&](Args&) -> fw::Reply {
-                sync_thread = std::this_thread::get_id();
+                record("open_folder");
                 return json(nullptr);
               }});
-  table_.add({"state", Run::Async, [&](Args&) -> fw::Reply {
-                async_thread = std::this_thread::get_id();
-                return json(nullptr);
-              }});
-  auto sync_reply = app_.invoke("main", "open_folder", json::object());
-  EXPECT_EQ(sync_thread, std::this_thread::get_id());
-  sync_reply.get();
-  app_.invoke("main", "state", json::object()).get();
-  EXPECT_NE(async_thread, std::this_thread::get_id());
+  table_.add({"state", Run::Async, [](Args&) -> fw::Reply { return json("state"); }});
+
+  // Delivering a request never waits for its body, so the thread that delivers (the window's)
+  // stays free.
+  auto delivered =
+      std::async(std::launch::async, [&] { return app_.invoke("main", "env_edit", {}); });
+  ASSERT_EQ(delivered.wait_for(kLimit), std::future_status::ready)
+      << "delivering waited for the body";
+  auto hung = delivered.get();
+  auto queued = app_.invoke("main", "open_folder", {});
+  auto other = app_.invoke("main", "state", {});
+  ASSERT_EQ(other.wait_for(kLimit), std::future_status::ready) << "asynchronous commands go on";
+  EXPECT_EQ(other.get(), json("state"));
+  EXPECT_EQ(queued.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "a synchronous command waits for the one before it";
+
+  release.set_value();
+  ASSERT_EQ(hung.wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(hung.get(), json("ended"));
+  ASSERT_EQ(queued.wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(queued.get(), json(nullptr));
+  EXPECT_EQ(order, (std::vector<std::string>{"env_edit", "open_folder"}));
+  EXPECT_EQ(sync_threads.size(), 1u);
+  EXPECT_FALSE(sync_threads.contains(std::this_thread::get_id()));
 }
 
 TEST_F(DispatchTest, AsynchronousRepliesArriveInTheOrderCommandsFinish) {
@@ -158,6 +215,7 @@ TEST_F(DispatchTest, AsynchronousRepliesArriveInTheOrderCommandsFinish) {
   EXPECT_EQ(second.get(), json("second"));
   EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   release_first.set_value();
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get(), json("first"));
 }
 

@@ -1,4 +1,4 @@
-#include "framework/gtk/app_folders.h"
+#include "framework/shared/app_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/gtk/asset_serving.h"
+#include "framework/shared/asset_serving.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,12 @@ TEST(AssetServingTest, RequestPathsResolveToKeysInTheDocumentedOrder) {
       {"/missing.png", "/index.html"},
       {"/a%20b.css", "/a b.css"},
       {"/%61pp.js", "/app.js"},
+      // An address that can name no key is unknown like any other.
+      {"/%zz", "/index.html"},
+      {"/vault%", "/index.html"},
+      {"/broken%zz", "/index.html"},
+      {"/cut%4", "/index.html"},
+      {"/nul%00.html", "/index.html"},
   };
   for (const auto& c : kCases) {
     auto response = serve_asset(assets, kPolicy, c.path);
@@ -63,13 +69,10 @@ TEST(AssetServingTest, RequestPathsResolveToKeysInTheDocumentedOrder) {
   }
 }
 
-TEST(AssetServingTest, NothingFoundOrAnUnreadablePathIsA404) {
-  KeyEchoAssets with_index({"/index.html"});
+TEST(AssetServingTest, NothingFoundWithoutAnIndexIsA404) {
   KeyEchoAssets without_index({"/vault.html"});
-  for (auto [assets, path] :
-       {std::pair{&without_index, "/missing"}, std::pair{&with_index, "/broken%zz"},
-        std::pair{&with_index, "/cut%4"}, std::pair{&with_index, "/nul%00.html"}}) {
-    auto response = serve_asset(*assets, kPolicy, path);
+  for (auto path : {"/missing", "/broken%zz", "/cut%4", "/nul%00.html"}) {
+    auto response = serve_asset(without_index, kPolicy, path);
     EXPECT_EQ(response.status, 404) << path;
     EXPECT_EQ(header(response, "Content-Type"), "text/plain; charset=utf-8") << path;
     EXPECT_FALSE(header(response, "Content-Security-Policy")) << path;

@@ -1,4 +1,4 @@
-#include "framework/gtk/dialog_options.h"
+#include "framework/shared/dialog_options.h"
 
 #include <gtest/gtest.h>
 

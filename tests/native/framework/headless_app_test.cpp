@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 namespace quorl::fw {
@@ -15,9 +16,9 @@ HeadlessApp::Options options() {
 
 TEST(HeadlessAppTest, UnknownCommandsAreRefusedTheWayTheFrameworkRefusesThem) {
   HeadlessApp app(options());
-  EXPECT_EQ(app.invoke("main", "state", {}).get(), fail("Command state not found"));
+  EXPECT_EQ(app.call("main", "state", {}), fail("Command state not found"));
   app.set_handler([](Request&&) { return false; });
-  EXPECT_EQ(app.invoke("main", "nope", {}).get(), fail("Command nope not found"));
+  EXPECT_EQ(app.call("main", "nope", {}), fail("Command nope not found"));
 }
 
 TEST(HeadlessAppTest, HandlerSeesTheCallAndMayAnswerFromAnotherThread) {
@@ -28,9 +29,50 @@ TEST(HeadlessAppTest, HandlerSeesTheCallAndMayAnswerFromAnotherThread) {
     });
     return true;
   });
-  auto reply = app.invoke("other", "echo", {{"k", 1}}).get();
+  auto reply = app.call("other", "echo", {{"k", 1}});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, json({{"window", "other"}, {"args", {{"k", 1}}}}));
+}
+
+// The headless back end serves requests through the same bridge as the GTK one: the encoded
+// replies are what a page receives.
+TEST(HeadlessAppTest, RequestsGoThroughTheSharedBridge) {
+  HeadlessApp app(
+      {.windows = {"main"}, .permissions = {.grants = {{"plugin:dialog|open", "main"}}}});
+  app.set_handler([](Request&& request) {
+    if (request.command == "boom") throw std::runtime_error("kaputt");
+    if (request.command == "drop") return true;  // taken, never answered
+    if (request.command != "echo") return false;
+    request.respond(request.args);
+    return true;
+  });
+  struct Case {
+    std::string text;
+    PageOrigin origin;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {R"({"command":"echo","args":{"b":1,"a":2}})", PageOrigin::Own, R"({"value":{"a":2,"b":1}})"},
+      {R"({"command":"echo"})", PageOrigin::Own, R"({"value":{}})"},
+      {R"({"command":"nope"})", PageOrigin::Own, R"({"error":"Command nope not found"})"},
+      {"not json", PageOrigin::Own, R"({"error":"invalid page request: not a JSON object"})"},
+      {R"({"command":"echo"})", PageOrigin::Foreign,
+       R"({"error":"Command echo not allowed: the page is not the application's"})"},
+      {R"({"command":"core:window|close"})", PageOrigin::Own,
+       R"({"error":"Command core:window|close not allowed for window main"})"},
+      // Granted, but this back end has no native dialog.
+      {R"({"command":"plugin:dialog|open","args":{}})", PageOrigin::Own,
+       R"({"error":"Command plugin:dialog|open not found"})"},
+      {R"({"command":"boom"})", PageOrigin::Own, R"({"error":"Command boom failed: kaputt"})"},
+      {R"({"command":"drop"})", PageOrigin::Own,
+       R"({"error":"Command drop ended without an answer"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto reply = app.post("main", c.text, c.origin);
+    ASSERT_EQ(reply.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(reply.get(), c.reply);
+  }
 }
 
 TEST(HeadlessAppTest, RecordsEventsWindowOperationsAndEndings) {

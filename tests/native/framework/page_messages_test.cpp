@@ -1,4 +1,4 @@
-#include "framework/gtk/page_messages.h"
+#include "framework/shared/page_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,10 @@ TEST(PageMessagesTest, ReadsCommandAndArguments) {
 }
 
 TEST(PageMessagesTest, UnreadableRequestsAreRefusedWithAMessage) {
-  for (std::string_view text : {"", "not json", "[]", R"({"args":{}})", R"({"command":7})"}) {
+  const std::string nested =
+      R"({"command":"state","args":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  for (std::string_view text :
+       {"", "not json", "[]", R"({"args":{}})", R"({"command":7})", nested.c_str()}) {
     auto request = parse_page_request(text);
     ASSERT_FALSE(request) << text;
     EXPECT_TRUE(request.error().starts_with("invalid page request")) << text;

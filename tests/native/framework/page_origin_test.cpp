@@ -1,4 +1,4 @@
-#include "framework/gtk/page_origin.h"
+#include "framework/shared/page_origin.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,31 @@ TEST(PageOriginTest, OnlyTheApplicationsOwnOriginCounts) {
       {"", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(is_own_page(c.uri), c.own) << c.uri;
+}
+
+TEST(PageOriginTest, WindowsGoOnlyToTheirOwnOriginAndEmptyFrames) {
+  struct Case {
+    std::string_view uri;
+    bool allowed;
+  };
+  constexpr Case kCases[] = {
+      {"quorl://localhost/index.html", true},
+      {"quorl://localhost/memory/index.html#/projects", true},
+      {"blob:quorl://localhost/6f9619ff-8b86-d011-b42d-00c04fc964ff", true},
+      {"about:blank", true},
+      {"about:srcdoc", true},
+      {"https://example.com/", false},
+      {"http://127.0.0.1:9/", false},
+      {"quorl://localhost.example/index.html", false},
+      {"blob:https://example.com/6f9619ff-8b86-d011-b42d-00c04fc964ff", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<p>x</p>", false},
+      {"javascript:alert(1)", false},
+      {"about:blank#x", false},
+      {"about:config", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(may_navigate_to(c.uri), c.allowed) << c.uri;
 }
 
 TEST(PageOriginTest, WindowAddressesBecomePagesOfThatOrigin) {

@@ -1,4 +1,4 @@
-#include "framework/gtk/preferred_languages.h"
+#include "framework/shared/preferred_languages.h"
 
 #include <gtest/gtest.h>
 

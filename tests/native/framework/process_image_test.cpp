@@ -1,4 +1,4 @@
-#include "framework/gtk/process_image.h"
+#include "framework/shared/process_image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "framework/gtk/request_routing.h"
+#include "framework/shared/request_routing.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/gtk/process_image.h"
+#include "framework/shared/process_image.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

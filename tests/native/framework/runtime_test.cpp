@@ -6,7 +6,10 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace quorl::fw {
 namespace {
@@ -37,7 +40,7 @@ TEST(RuntimeTest, TaskQueuedNextToABlockerStartsWhenOneThreadIsIdle) {
     // One thread, idle: a task that finished and went back to waiting for work.
     std::promise<void> warmed;
     runtime.spawn([&] { warmed.set_value(); });
-    warmed.get_future().wait();
+    ASSERT_EQ(warmed.get_future().wait_for(kGuard), std::future_status::ready);
     std::this_thread::sleep_for(5ms);
 
     // A blocker and a second task queued back to back: the idle thread can take only one.
@@ -61,6 +64,31 @@ TEST(RuntimeTest, RunBlockingAnswersTheJobsValueFromAnotherThread) {
   EXPECT_NE(worker, caller);
 }
 
+TEST(RuntimeTest, SerialJobsRunOneAtATimeInOrderOnOneThread) {
+  Runtime runtime;
+  constexpr int kJobs = 64;
+  std::vector<int> order;
+  std::set<std::thread::id> threads;
+  std::atomic<int> running = 0;
+  bool overlapped = false;
+  std::promise<void> done;
+  for (int i = 0; i < kJobs; ++i)
+    runtime.spawn_serial([&, i] {
+      if (++running > 1) overlapped = true;
+      order.push_back(i);
+      threads.insert(std::this_thread::get_id());
+      --running;
+      if (i == kJobs - 1) done.set_value();
+    });
+  ASSERT_EQ(done.get_future().wait_for(kGuard), std::future_status::ready);
+  std::vector<int> expected(kJobs);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(order, expected);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
 TEST(RuntimeTest, ATimerDueLaterDoesNotHoldBackOneDueSooner) {
   Runtime runtime;
   std::atomic<bool> late_ran = false;
@@ -80,6 +108,7 @@ TEST(RuntimeTest, ShutdownDropsPendingTimersAndRefusesNewWork) {
     runtime.after(1h, [&] { ++ran; });
     runtime.shutdown();  // must not wait for the hour
     runtime.spawn([&] { ++ran; });
+    runtime.spawn_serial([&] { ++ran; });
     runtime.after(0s, [&] { ++ran; });
   }
   EXPECT_EQ(ran, 0);
@@ -108,7 +137,7 @@ TEST(RuntimeTest, ShutdownWaitsForRunningTasks) {
     std::this_thread::sleep_for(50ms);
     finished = true;
   });
-  started.get_future().wait();
+  ASSERT_EQ(started.get_future().wait_for(kGuard), std::future_status::ready);
   runtime.shutdown();
   EXPECT_TRUE(finished);
 }

@@ -13,7 +13,7 @@
 #include "memory/memory_messages.h"
 #include "memory_fixture.h"
 #include "support/uuid.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 namespace {
@@ -21,22 +21,18 @@ namespace {
 const std::string kUnsupported(kUnsupportedOperation);
 const std::string kBadScope(kInvalidClientOrScope);
 
-// The commands reached the way a page reaches them: through the dispatcher, with the states
-// under the application's management.
+// The commands reached the way a page reaches them: through the dispatcher, registered with the
+// test's bridge state and core program.
 class MemoryCommandsTest : public MemoryTest {
  protected:
-  void SetUp() override {
-    MemoryTest::SetUp();
-    register_memory_commands(table_);
-  }
   void install(std::filesystem::path core_path = QUORL_STANDIN_DIR "/quorl") {
-    app_->states().manage(memory_);
-    app_->states().manage(std::make_shared<core::Core>(core::Core{.core_path = core_path}));
+    core_.emplace(core::Core{.core_path = core_path, .runs = nullptr, .volume = volume_state_});
+    register_memory_commands(table_, *memory_, *core_);
     app_->set_handler(
         [this](fw::Request&& request) { return app::invoke_dispatch(table_, std::move(request)); });
   }
   fw::Reply call(std::string window, std::string command, json args) {
-    return app_->invoke(std::move(window), std::move(command), std::move(args)).get();
+    return app_->call(std::move(window), std::move(command), std::move(args));
   }
   fw::Reply connect(json overrides = json::object(), std::string window = "main") {
     json args = {{"environmentId", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"},
@@ -54,7 +50,8 @@ class MemoryCommandsTest : public MemoryTest {
   }
   // An environment kept by the real stand-in core program; its identifier in canonical form.
   std::string create_environment() {
-    core::Core core{.core_path = QUORL_STANDIN_DIR "/quorl"};
+    core::Core core{
+        .core_path = QUORL_STANDIN_DIR "/quorl", .runs = nullptr, .volume = volume_state_};
     auto added = core::run_core_program(core,
                                         {"env", "add", "--name", "记忆", "--region", "us", "--node",
                                          "", "--scale", "system", "--color", "system"},
@@ -81,6 +78,7 @@ class MemoryCommandsTest : public MemoryTest {
     return lines;
   }
 
+  std::optional<core::Core> core_;
   app::CommandTable table_;
 };
 
@@ -213,7 +211,7 @@ TEST_F(MemoryCommandsTest, MemoryConnectWithoutAVolumeRunsNothing) {
   install();
   lock_volume();
   auto runs_before = core_runs();
-  EXPECT_EQ(connect().error(), std::string(vault::kNoWorkspace));
+  EXPECT_EQ(connect().error(), std::string(volume::kNoWorkspace));
   EXPECT_EQ(core_runs(), runs_before);
   EXPECT_TRUE(launches().empty());
 }

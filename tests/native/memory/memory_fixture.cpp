@@ -11,7 +11,7 @@
 #include "memory/memory_request.h"
 #include "memory/memory_stop.h"
 #include "support/unique_fd.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 
@@ -35,17 +35,17 @@ void MemoryTest::TearDown() {
 }
 
 void MemoryTest::use_options(MemoryOptions options) {
-  memory_ = std::make_shared<Memory>(options);
+  memory_ = std::make_shared<Memory>(volume_state_, options);
 }
 
 void MemoryTest::unlock_volume() {
   struct stat status {};
   ASSERT_EQ(::stat(volume_root().c_str(), &status), 0);
-  ASSERT_TRUE(vault::fill_vault({
+  ASSERT_TRUE(volume_state_.fill({
       .root = volume_root(),
       .token = "test-token",
       .lock_process = {},
-      .grace_deadline = vault::plus_seconds(vault::monotonic_now(), 3600),
+      .grace_deadline = volume::plus_seconds(volume::monotonic_now(), 3600),
       .device = static_cast<std::int64_t>(status.st_dev),
       .binding_id = {},
       .closing = false,
@@ -53,7 +53,7 @@ void MemoryTest::unlock_volume() {
 }
 
 void MemoryTest::lock_volume() {
-  auto guard = vault::try_write_vault();
+  auto guard = volume_state_.try_write();
   ASSERT_TRUE(guard) << guard.error();
   guard->value().reset();
 }
@@ -99,7 +99,7 @@ pid_t MemoryTest::last_pid() const {
 }
 
 Result<json> MemoryTest::request(std::string_view method, json args) {
-  return memory_request(*app_, memory_, method, std::move(args));
+  return memory_request(*app_, *memory_, method, std::move(args));
 }
 
 std::vector<fw::HeadlessApp::Event> MemoryTest::events_named(std::string_view name) const {

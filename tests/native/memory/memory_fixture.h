@@ -17,6 +17,7 @@
 #include "common/temporary_folder.h"
 #include "framework/headless/headless_app.h"
 #include "memory/memory_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 
@@ -42,8 +43,8 @@ class MemoryTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Replaces the bridge's state; call before the first request and before the state is put
-  // under the application's management.
+  // Replaces the bridge's state; call before the first request and before commands are
+  // registered with it.
   void use_options(MemoryOptions options);
   void unlock_volume();
   void lock_volume();
@@ -71,6 +72,7 @@ class MemoryTest : public ::testing::Test {
 
   test::TemporaryFolder volume_{"quorl-memory"};
   std::unique_ptr<fw::HeadlessApp> app_;
+  volume::VaultState volume_state_;
   std::shared_ptr<Memory> memory_;
 };
 

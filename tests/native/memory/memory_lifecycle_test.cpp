@@ -10,7 +10,7 @@
 #include "memory/memory_request.h"
 #include "memory/memory_stop.h"
 #include "memory_fixture.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 namespace {
@@ -147,7 +147,7 @@ TEST_F(MemoryLifecycleTest, WriteAfterTheServiceClosedItsInputIsTheClosedMessage
 
 TEST_F(MemoryLifecycleTest, NoUnlockedVolumeStartsNothing) {
   lock_volume();
-  EXPECT_EQ(request("echo").error(), std::string(vault::kNoWorkspace));
+  EXPECT_EQ(request("echo").error(), std::string(volume::kNoWorkspace));
   EXPECT_TRUE(launches().empty());
 }
 
@@ -189,7 +189,7 @@ TEST_F(MemoryLifecycleTest, MissingOrUnusableServiceProgram) {
   TemporaryFolder resources;
   auto program = resources.path() / "memory/runtime/Cairn.app/Contents/MacOS/Recallory";
   fw::HeadlessApp app({.resource_dir = resources.path()});
-  auto ask = [&] { return memory_request(app, memory_, "echo", json::array()); };
+  auto ask = [&] { return memory_request(app, *memory_, "echo", json::array()); };
 
   EXPECT_EQ(ask().error(), std::string(kServiceProgramMissing));
   std::filesystem::create_directories(program);

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ready_within.h"
 #include "memory/app_lock_state.h"
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
 #include "memory/memory_stop.h"
 #include "memory_fixture.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 namespace quorl::memory::testing {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(MemoryRequestTest, IdentifiersCountPerProcessAndLinesHaveSortedKeys) {
 }
 
 TEST_F(MemoryRequestTest, AppLockStateStartsTheServiceAndDropsTheAnswer) {
-  send_app_lock_state(*app_, memory_);
+  send_app_lock_state(*app_, *memory_);
   ASSERT_EQ(launches().size(), 1u);
   EXPECT_EQ(received_lines(),
             std::vector<std::string>{R"({"args":[],"id":1,"method":"appLockState"})"});
@@ -116,6 +117,11 @@ TEST_F(MemoryRequestTest, ReplyRules) {
       {"unknownIdIgnored", {R"({"id":987654,"result":1})", fallback}, json("fallback"), {}},
       {"readyLineIsNoReply",
        {R"({"ready":true,"id":{id},"result":1})", fallback},
+       json("fallback"),
+       {}},
+      {"nestedPastTheDepthLimitIgnored",
+       {R"({"id":{id},"result":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+        fallback},
        json("fallback"),
        {}},
       {"notObjectsIgnored", {"[1,2]", "\"text\"", "not json", "", fallback}, json("fallback"), {}},
@@ -184,6 +190,7 @@ TEST_F(MemoryRequestTest, ServiceEndingFailsEveryWaitingRequestWithTheLastErrorT
 
   auto crash = request("crash");
   EXPECT_EQ(crash.error(), "最后的说明");
+  ASSERT_TRUE(test::ready_within(first));
   EXPECT_EQ(first.get().error(), "最后的说明");
   EXPECT_EQ(second.get().error(), "最后的说明");
   ASSERT_TRUE(eventually([&] { return count_events("memory-disconnected") == 1; }));
@@ -210,6 +217,7 @@ TEST_F(MemoryRequestTest, ThirtyTwoRequestsMayWaitAndRepliesMayComeInAnyOrder) {
   // The stand-in answers the held requests newest first.
   ASSERT_EQ(::kill(last_pid(), SIGUSR1), 0);
   for (auto& reply : waiting) {
+    ASSERT_TRUE(test::ready_within(reply));
     auto answer = reply.get();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "done");

@@ -9,8 +9,8 @@
 #include "vault/disk_image_tool.h"
 #include "vault/image_status.h"
 #include "vault/private_dir.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -21,6 +21,8 @@ using vault_test::runs_of;
 using vault_test::set_tool_control;
 using vault_test::tool_runs;
 using vault_test::WorkspaceTest;
+using volume::device_of;
+using volume::kNoWorkspace;
 
 mode_t mode_of(const fs::path& path) {
   struct stat status {};

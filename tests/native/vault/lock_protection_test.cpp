@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/eventually.h"
+#include "common/read_line.h"
 #include "support/process.h"
 #include "support/workspace_fixture.h"
 #include "vault/build_paths.h"
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vault_test::runs_of;
 using vault_test::WorkspaceTest;
+using volume::LockProcess;
 
 // Bounded wait for something the script does in its own time; generous, since it only
 // matters when the test is about to fail anyway.
@@ -96,29 +98,45 @@ TEST_F(LockProtectionTest, VolumeDetachedElsewhereEndsItWithoutATry) {
   EXPECT_EQ(runs_of("detach"), 0u);
 }
 
-TEST_F(WorkspaceTest, ClientKilledWhileOpenLeavesTheScriptToDetach) {
-  auto child = process::spawn(
-      {.program = QUORL_OPEN_THEN_WAIT,
-       .args = {app_data().string(), home().string(), std::string(vault_test::kPassword)},
-       .stderr_stream = process::Stream::Null});
-  ASSERT_TRUE(child) << child.error();
-  // Whatever happens below, the child does not outlive the test.
-  std::unique_ptr<process::Child, void (*)(process::Child*)> reaper(&*child, [](auto* running) {
-    if (::kill(running->pid(), SIGKILL) == 0) (void)running->wait();
-  });
-  std::string line;
-  char c;
-  while (::read(child->stdout_fd().get(), &c, 1) == 1 && c != '\n') line += c;
-  auto mount_folder = paths().mount_folder(name_of("user-1"));
-  ASSERT_EQ(line, "open " + mount_folder.string());
-  ASSERT_TRUE(vault_test::is_mounted_at(mount_folder));
+// How the client with an open workspace ends without closing it.
+struct ClientEnd {
+  std::string name;
+  int signal;
+  bool whole_group;  // the signal goes to the client's process group, not to the client alone
+};
 
-  ASSERT_EQ(::kill(child->pid(), SIGKILL), 0);
-  reaper.release();
-  auto status = child->wait();
-  ASSERT_TRUE(status && WIFSIGNALED(*status));
-  EXPECT_TRUE(test::eventually([&] { return !vault_test::is_mounted_at(mount_folder); },
-                               std::chrono::seconds(30)));
+TEST_F(WorkspaceTest, ClientEndedWhileOpenLeavesTheScriptToDetach) {
+  const ClientEnd ends[] = {
+      {"the client killed", SIGKILL, false},
+      // A closed terminal or a session manager hangs up the client's whole process group; the
+      // script, in a session of its own, outlives it.
+      {"a hang-up to the client's process group", SIGHUP, true},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    auto child = process::spawn(
+        {.program = QUORL_OPEN_THEN_WAIT,
+         .args = {app_data().string(), home().string(), std::string(vault_test::kPassword)},
+         .stderr_stream = process::Stream::Null,
+         // A group of its own, as a client started from a terminal has.
+         .session = process::Session::Own});
+    ASSERT_TRUE(child) << child.error();
+    const pid_t target = end.whole_group ? -child->pid() : child->pid();
+    // Whatever happens below, the child does not outlive the test.
+    std::unique_ptr<process::Child, void (*)(process::Child*)> reaper(&*child, [](auto* running) {
+      if (::kill(running->pid(), SIGKILL) == 0) (void)running->wait();
+    });
+    auto mount_folder = paths().mount_folder(name_of("user-1"));
+    ASSERT_EQ(test::read_line(child->stdout_fd().get()), "open " + mount_folder.string());
+    ASSERT_TRUE(vault_test::is_mounted_at(mount_folder));
+
+    ASSERT_EQ(::kill(target, end.signal), 0);
+    reaper.release();
+    auto status = child->wait();
+    ASSERT_TRUE(status && WIFSIGNALED(*status));
+    EXPECT_TRUE(test::eventually([&] { return !vault_test::is_mounted_at(mount_folder); },
+                                 std::chrono::seconds(30)));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "account/account_service.h"
 #include "account/account_state.h"
 #include "app/dispatch.h"
+#include "control/native_library.h"
+#include "core/core_state.h"
 #include "device_key.h"
 #include "memory/memory_state.h"
 #include "memory/memory_stop.h"
@@ -17,8 +19,8 @@
 #include "vault/lock_protection.h"
 #include "vault/vault_commands.h"
 #include "vault/vault_open.h"
-#include "vault/vault_state.h"
 #include "vault/workspace_messages.h"
+#include "volume/vault_state.h"
 
 namespace quorl::vault {
 namespace {
@@ -36,25 +38,33 @@ class VaultOpenTest : public vault_test::WorkspaceTest {
 
   OpenOptions options() {
     return {.service = service_.options(),
-            .notify_app_lock = [this](fw::AppHandle&) { ++notices_; }};
+            .notify_app_lock = [this](fw::AppHandle&, memory::Memory&) { ++notices_; }};
+  }
+
+  Workspace workspace() {
+    return {.volume = volume_state_,
+            .account = account_,
+            .memory = memory_,
+            .core = core_,
+            .control = control_};
   }
 
   // A proof of this device for a fresh challenge, as the vault page makes it.
   json proof() {
-    auto challenge = vault_challenge(account_, service_.options());
+    auto challenge = vault_challenge(workspace(), service_.options());
     EXPECT_TRUE(challenge) << challenge.error();
     return device_.proof(challenge.value_or(json::object()).value("message", ""));
   }
 
   Status open(Enroll enroll, std::string_view password = kPassword) {
-    return vault_open(app_, account_, proof(), enroll, password, options());
+    return vault_open(app_, workspace(), proof(), enroll, password, options());
   }
 
   size_t requests() const { return service_.requests().size(); }
 
-  // What the workspace close does, so that the state of this process is empty again.
-  static void close_what_was_opened() {
-    auto guard = try_write_vault();
+  // What the workspace close does, so that the volume state is empty again.
+  void close_what_was_opened() {
+    auto guard = volume_state_.try_write();
     if (!guard || !guard->value()) return;
     (void)detach_volume(guard->value()->root);
     end_lock_protection(guard->value()->lock_process);
@@ -63,7 +73,12 @@ class VaultOpenTest : public vault_test::WorkspaceTest {
 
   account::testing::StandinService service_;
   account::testing::DeviceKey device_;
+  volume::VaultState volume_state_;
   account::Account account_;
+  memory::Memory memory_{volume_state_};
+  // Not reached by opening: no run and no library is asked for.
+  core::Core core_{.core_path = {}, .runs = nullptr, .volume = volume_state_};
+  control::NativeControl control_{control::LibrarySource{}};
   int notices_ = 0;
 };
 
@@ -77,7 +92,7 @@ TEST_F(VaultOpenTest, FirstOpenBindsCreatesAttachesAndUnlocks) {
   EXPECT_EQ(runs_of("attach"), 1u);
   EXPECT_EQ(notices_, 1);
 
-  auto volume = active_volume();
+  auto volume = volume_state_.active_volume();
   ASSERT_TRUE(volume) << volume.error();
   // The image is named after this service and the signed-in account.
   auto client = account::account_http_client(service_.options());
@@ -85,32 +100,33 @@ TEST_F(VaultOpenTest, FirstOpenBindsCreatesAttachesAndUnlocks) {
   auto profile = account::fetch_profile(*client, service_.origin(), volume->record().token);
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_EQ(volume->root(), paths().mount_folder(image_name(service_.origin(), profile->sub)));
-  EXPECT_EQ(volume->record().device, device_of(volume->root()));
+  EXPECT_EQ(volume->record().device, volume::device_of(volume->root()));
   EXPECT_EQ(volume->record().token, **account::read_token(account_));
   EXPECT_NE(volume->record().binding_id, uuid::Bytes{});
   EXPECT_TRUE(vault_test::is_mounted_at(volume->root()));
 }
 
 TEST_F(VaultOpenTest, RefusedBeforeAnyRequestWhenSignedOutOrAlreadyOpen) {
-  EXPECT_EQ(vault_challenge(account_, service_.options()),
+  EXPECT_EQ(vault_challenge(workspace(), service_.options()),
             fail(std::string(account::kNotSignedIn)));
-  EXPECT_EQ(vault_open(app_, account_, json::object(), Enroll::Yes, kPassword, options()),
+  EXPECT_EQ(vault_open(app_, workspace(), json::object(), Enroll::Yes, kPassword, options()),
             fail(std::string(account::kNotSignedIn)));
   EXPECT_EQ(requests(), 0u);
 
   sign_in();
   ASSERT_TRUE(open(Enroll::Yes));
   auto before = requests();
-  EXPECT_EQ(vault_challenge(account_, service_.options()), fail(std::string(kWorkspaceOpen)));
-  EXPECT_EQ(vault_open(app_, account_, json::object(), Enroll::Yes, kPassword, options()),
-            fail(std::string(kWorkspaceOpen)));
+  EXPECT_EQ(vault_challenge(workspace(), service_.options()),
+            fail(std::string(volume::kWorkspaceOpen)));
+  EXPECT_EQ(vault_open(app_, workspace(), json::object(), Enroll::Yes, kPassword, options()),
+            fail(std::string(volume::kWorkspaceOpen)));
   EXPECT_EQ(requests(), before);
 }
 
 TEST_F(VaultOpenTest, PasswordRuleAppliesOnlyAfterTheServiceBoundTheDevice) {
   sign_in();
   EXPECT_EQ(open(Enroll::Yes, "7 bytes"), fail(std::string(kPasswordRule)));
-  EXPECT_FALSE(active_volume());
+  EXPECT_FALSE(volume_state_.active_volume());
   EXPECT_TRUE(tool_runs().empty());
   EXPECT_TRUE(open(Enroll::No)) << "the binding made before the refusal stays";
 }
@@ -120,7 +136,7 @@ TEST_F(VaultOpenTest, WrongPasswordLeavesTheWorkspaceLockedAndTheDeviceBound) {
   ASSERT_TRUE(open(Enroll::Yes));
   close_what_was_opened();
   EXPECT_EQ(open(Enroll::No, "a wrong password"), fail(std::string(kCannotOpenImage)));
-  EXPECT_EQ(require_no_workspace(), Status{});
+  EXPECT_EQ(volume_state_.require_no_workspace(), Status{});
   EXPECT_EQ(notices_, 1);
   EXPECT_TRUE(open(Enroll::No));
 }
@@ -130,18 +146,16 @@ TEST_F(VaultOpenTest, ChallengeDataIsAnsweredUnchanged) {
   service_.set_control({{"rules",
                          {{{"path", "/api/v1/client-session/quorl/workspace/challenge"},
                            {"body", R"({"code":0,"data":["any",{"value":1.5}]})"}}}}});
-  auto challenge = vault_challenge(account_, service_.options());
+  auto challenge = vault_challenge(workspace(), service_.options());
   ASSERT_TRUE(challenge) << challenge.error();
   EXPECT_EQ(*challenge, json::parse(R"(["any",{"value":1.5}])"));
 }
 
 TEST_F(VaultOpenTest, MemoryServiceHearsOnceThatTheWorkspaceIsUnlocked) {
-  auto memory = std::make_shared<memory::Memory>();
-  app_.states().manage(memory);
   sign_in();
   auto notify = options();
   notify.notify_app_lock = notify_memory_service;
-  ASSERT_TRUE(vault_open(app_, account_, proof(), Enroll::Yes, kPassword, notify));
+  ASSERT_TRUE(vault_open(app_, workspace(), proof(), Enroll::Yes, kPassword, notify));
 
   std::vector<json> requests;
   for (const auto& entry : account::testing::json_lines(vault_test::memory_service_log()))
@@ -150,31 +164,27 @@ TEST_F(VaultOpenTest, MemoryServiceHearsOnceThatTheWorkspaceIsUnlocked) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["method"], "appLockState");
   EXPECT_EQ(requests[0]["args"], json::array());
-  EXPECT_TRUE(memory::stop_memory_service(*memory));
+  EXPECT_TRUE(memory::stop_memory_service(memory_));
 }
 
 TEST_F(VaultOpenTest, CommandsTakeTheirArgumentsThroughTheDispatcher) {
   app::CommandTable table;
-  register_vault_commands(table);
+  register_vault_commands(table, workspace());
   ASSERT_TRUE(table.find("vault_challenge"));
   ASSERT_TRUE(table.find("vault_open"));
   EXPECT_EQ(table.find("vault_open")->run, app::Run::Async);
-  auto states = std::make_shared<fw::StateRegistry>();
-  states->manage(std::make_shared<account::Account>());
-  app_.use_states(states);
   app_.set_handler(
       [&](fw::Request&& request) { return app::invoke_dispatch(table, std::move(request)); });
 
-  auto missing = app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", true}}).get();
+  auto missing = app_.call("main", "vault_open", {{"proof", nullptr}, {"enroll", true}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
             "invalid args `password` for command `vault_open`: command vault_open missing "
             "required key password");
   auto signed_out =
-      app_.invoke("main", "vault_open", {{"proof", nullptr}, {"enroll", false}, {"password", "x"}})
-          .get();
+      app_.call("main", "vault_open", {{"proof", nullptr}, {"enroll", false}, {"password", "x"}});
   EXPECT_EQ(signed_out, fail(std::string(account::kNotSignedIn)));
-  EXPECT_EQ(app_.invoke("main", "vault_challenge", json::object()).get(),
+  EXPECT_EQ(app_.call("main", "vault_challenge", json::object()),
             fail(std::string(account::kNotSignedIn)));
 }
 

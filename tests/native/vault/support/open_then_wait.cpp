@@ -8,7 +8,7 @@
 #include "framework/headless/headless_app.h"
 #include "vault/attach_workspace.h"
 #include "vault/lock_protection.h"
-#include "vault/vault_state.h"
+#include "volume/vault_state.h"
 
 int main(int argc, char** argv) {
   using namespace quorl;
@@ -28,14 +28,15 @@ int main(int argc, char** argv) {
     std::cout << "failed " << lock_process.error() << std::endl;
     return 1;
   }
-  auto filled =
-      vault::fill_vault({.root = volume->mount_folder,
-                         .token = "token",
-                         .lock_process = std::move(*lock_process),
-                         .grace_deadline = vault::plus_seconds(vault::monotonic_now(), 60),
-                         .device = volume->device,
-                         .binding_id = {},
-                         .closing = false});
+  // The volume state of this process, as the client keeps its one for as long as it runs.
+  static volume::VaultState state;
+  auto filled = state.fill({.root = volume->mount_folder,
+                            .token = "token",
+                            .lock_process = std::move(*lock_process),
+                            .grace_deadline = volume::plus_seconds(volume::monotonic_now(), 60),
+                            .device = volume->device,
+                            .binding_id = {},
+                            .closing = false});
   if (!filled) {
     std::cout << "failed " << filled.error() << std::endl;
     return 1;
