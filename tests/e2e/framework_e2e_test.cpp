@@ -293,9 +293,9 @@ TEST_F(FrameworkE2E, ClosingTheLastWindowEndsTheApplicationWithTheExitEventLast)
   EXPECT_EQ(order, (std::vector<std::string>{"setup", "ready", "exit-requested", "exit"}));
 }
 
-// Without the driver: the page stores a value and asks for a restart; the fresh image must
-// become the primary instance again (set-up runs), see the stored value, and end with the
-// status it asks for.
+// Without the driver: the page stores a value (web storage and IndexedDB) and asks for a restart;
+// the fresh image must become the primary instance again (set-up runs), see the stored value, and
+// end with the status it asks for.
 TEST(FrameworkE2ERestart, RestartReExecutesWithWebStorageKept) {
   ClientSandbox sandbox;
   auto status = run_to_end(kTestApp, {"--keep-me"},
@@ -304,16 +304,20 @@ TEST(FrameworkE2ERestart, RestartReExecutesWithWebStorageKept) {
   EXPECT_EQ(*status, 7) << read_file(sandbox.event_log());
 
   std::vector<std::string> order;
-  std::vector<json> stored;
+  std::vector<json> stored, records;
   std::set<long> pids;
   for (const auto& entry : sandbox.events()) {
     order.push_back(entry["event"]);
-    if (entry["event"] == "boot") stored.push_back(entry["stored"]);
+    if (entry["event"] == "boot") {
+      stored.push_back(entry["stored"]);
+      records.push_back(entry["record"]);
+    }
     pids.insert(entry["pid"].get<long>());
   }
   EXPECT_EQ(order, (std::vector<std::string>{"setup", "ready", "boot", "exit-requested", "exit",
                                              "setup", "ready", "boot", "exit-requested", "exit"}));
   EXPECT_EQ(stored, (std::vector<json>{nullptr, "restarted"}));
+  EXPECT_EQ(records, (std::vector<json>{nullptr, "kept"})) << "IndexedDB survives the restart";
   EXPECT_EQ(pids.size(), 1u) << "the restart re-executes the same process";
 }
 

@@ -21,14 +21,42 @@ window.received = [];
 for (const name of ['second-instance', 'ping']) {
   window.__QUORL__.listen(name, (payload) => window.received.push({name, payload}));
 }
-window.__QUORL__.invoke('boot', {stored: localStorage.getItem('boot')}).then(async (next) => {
+// The record kept in IndexedDB, or null when there is none.
+function openStore() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('framework-test', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('keys');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+async function storeRecord(mode, work) {
+  const db = await openStore();
+  try {
+    return await new Promise((resolve, reject) => {
+      const tx = db.transaction('keys', mode);
+      const request = work(tx.objectStore('keys'));
+      tx.oncomplete = () => resolve(request.result ?? null);
+      tx.onerror = () => reject(tx.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+window.readRecord = () => storeRecord('readonly', (store) => store.get('binding'));
+window.writeRecord = (value) => storeRecord('readwrite', (store) => store.put(value, 'binding'));
+
+(async () => {
+  const record = await window.readRecord();
+  const next = await window.__QUORL__.invoke('boot', {stored: localStorage.getItem('boot'), record});
   if (next === 'restart') {
     localStorage.setItem('boot', 'restarted');
+    await window.writeRecord('kept');
     await window.__QUORL__.invoke('restart');
   } else if (next === 'exit') {
     await window.__QUORL__.invoke('exit', {code: 7});
   }
-});
+})();
 )";
 
 constexpr std::string_view kStyles = "body { font-family: sans-serif; }\n";

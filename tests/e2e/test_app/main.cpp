@@ -59,7 +59,10 @@ fw::AppContext test_context() {
 
 fw::Reply boot(const fw::Request& request) {
   json stored = request.args.value("stored", json());
-  log_line({{"event", "boot"}, {"pid", getpid()}, {"stored", stored}});
+  log_line({{"event", "boot"},
+            {"pid", getpid()},
+            {"stored", stored},
+            {"record", request.args.value("record", json())}});
   if (!restart_scenario()) return json("stay");
   return json(stored.is_null() ? "restart" : "exit");
 }
