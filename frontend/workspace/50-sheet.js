@@ -20,9 +20,11 @@ function openSheet(kind, record, notice) {
   focusFirstField(sheet);
 }
 
+// The first field the user can type in or choose from, skipping those in hidden blocks.
 function focusFirstField(sheet) {
-  const first = sheet.querySelector("input:not([type=hidden]):not([disabled]), textarea:not([hidden]), select");
-  if (first && !first.closest("[hidden]")) first.focus({preventScroll: true});
+  const fields = sheet.querySelectorAll("input:not([type=hidden]):not([disabled]), textarea, select");
+  const first = [...fields].find((field) => !field.closest("[hidden]"));
+  if (first) first.focus({preventScroll: true});
 }
 
 // The form shown in the open dialog, or null.

@@ -472,6 +472,39 @@ test('settings: the protection check, the proxy engine and the diagnostics picke
   assert.deepEqual(windows.callsOf('core_set'), [{ path: '/opt/sing-box.exe' }]);
 });
 
+test('the app-network, activity-log and settings sections show what the client state reports', LIMIT, async () => {
+  const at = new Date(2026, 0, 2, 3, 4, 5);
+  const state = clientState({
+    audit: [{ message: '删除节点“<b>旧</b>”', at: at.getTime() / 1000 }],
+    proxyCore: { path: '/opt/sing-box', sha256: 'cd'.repeat(32), expectedVersion: '' },
+  });
+  const page = await workspace({ section: 'applicationRoutes', state });
+  assert.deepEqual(await page.locator('#page .card .detail').allInnerTexts(), [
+    'Google Chrome\n专用副本 126.0.1', 'Codex\n已准备专用副本', 'Claude Code\n本机没有安装，或还没有准备专用副本',
+  ]);
+
+  await page.evaluate(() => document.querySelector('#nav [data-section="audit"]').click());
+  await page.locator('#page .audit-row').waitFor();
+  assert.equal(await page.locator('#page .audit-message').innerText(), '删除节点“<b>旧</b>”');
+  assert.equal(await page.locator('#page .audit-time').innerText(), '01/02 03:04:05');
+
+  await page.evaluate(() => document.querySelector('#nav [data-section="settings"]').click());
+  await page.locator('#page .settings-card').first().waitFor();
+  const notes = await page.locator('#page .settings-card .card-note').allInnerTexts();
+  assert.deepEqual(notes, ['Language', 'Google Chrome 126.0.1', '代理引擎 sing-box · 所需版本 1.14.4']);
+  assert.match(await page.locator('#page .settings-card').nth(3).innerText(), /SHA-256\s+(cd){32}/);
+  // While a command runs the settings buttons wait, except the device binding.
+  const done = deferred();
+  page.command('chrome_prepare', () => done.promise);
+  await page.locator('#page [data-action="settings-browser-files"]').click();
+  await until(() => page.locator('#page [data-action="settings-diagnostics"]').isDisabled(), 'busy');
+  assert.equal(await page.locator('#page [data-action="device-binding"]').isEnabled(), true);
+  done.resolve('已准备浏览器文件：Google Chrome 126.0.1');
+  await until(() => page.locator('#page [data-action="settings-diagnostics"]').isEnabled(), 'idle');
+  assert.equal(await page.locator('#banner').innerText(), '已准备浏览器文件：Google Chrome 126.0.1');
+  page.expectNoErrors();
+});
+
 test('the device-binding form shows the proof and stays open', LIMIT, async () => {
   const challenge = 'quorl-device-bind-v1.' + 'A'.repeat(43);
   const page = await workspace({ section: 'settings' });

@@ -223,7 +223,7 @@ function ManualConnect({access, snapshot, onAccess}) {
       <div className="row">
         {harnesses.map((connection) => (
           <button key={connection.name} type="button" className="btn" disabled={busy} onClick={() => copy(connection)}>
-            {tr('复制')} {connection.name} {tr('配置')}
+            {tr('复制 {0} 配置', 'Copy the {0} configuration', connection.name)}
           </button>
         ))}
       </div>
@@ -281,7 +281,7 @@ export function AccessPage() {
       </div>
       {others.length > 0 && (
         <p className="footnote">
-          {tr('还支持 {0} 个客户端（本机未安装）', null, others.length)}：{others.map((card) => card.label).join(tr('、'))}
+          {tr('还支持 {0} 个客户端（本机未安装）：{1}', null, others.length, others.map((card) => card.label).join(tr('、')))}
         </p>
       )}
       <ChatUse cards={cards} access={access} />

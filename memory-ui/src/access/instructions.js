@@ -9,7 +9,7 @@ export function importMarker(uuid = crypto.randomUUID()) {
 export const SAMPLE_REQUESTS = Object.freeze([
   ['查一下这个项目以前关于发布流程的决定。', 'Look up what this project decided about releases before.'],
   ['开始前先看看有没有能用的技能。', 'Before you start, check which skills could help.'],
-  ['把今天讨论的要点整理成一条记忆建议。', 'Turn today’s key points into a memory suggestion.'],
+  ['把今天讨论的要点整理成一条记忆建议。', 'Turn today\'s key points into a memory suggestion.'],
 ]);
 
 export function instructionTexts(lang, marker = importMarker()) {

@@ -193,7 +193,7 @@ export function RecordEditor({record = null, onClose, initial = null}) {
               </select>
             </label>
             <label className="field">
-              <span>{tr('项目')}</span>
+              <span>{tr('项目', 'Project')}</span>
               {projectLibrary ? (
                 <select value={form.project} onChange={set('project')}>
                   <option value="">{tr('全局资料')}</option>

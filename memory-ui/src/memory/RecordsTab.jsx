@@ -78,7 +78,7 @@ export function RecordsTab() {
           maxLength={200}
           onChange={filter(setQuery)}
         />
-        <select value={project} onChange={filter(setProject)} aria-label={tr('项目')}>
+        <select value={project} onChange={filter(setProject)} aria-label={tr('项目', 'Project')}>
           <option value="">{tr('全部项目')}</option>
           {projects.map((entry) => (
             <option key={entry.id} value={entry.id}>

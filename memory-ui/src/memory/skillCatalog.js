@@ -17,7 +17,7 @@ const pair = (zh, en) => ({zh, en});
 const CURATED = Object.freeze({
   'code-review': {
     title: pair('代码评审', 'Code review'),
-    summary: pair('按项目约定检查改动中的缺陷、风险和遗漏的测试。', 'Checks a change for defects, risks and missing tests against the project’s rules.'),
+    summary: pair('按项目约定检查改动中的缺陷、风险和遗漏的测试。', 'Checks a change for defects, risks and missing tests against the project\'s rules.'),
     input: pair('一组改动或一个分支', 'A change set or a branch'),
     output: pair('按严重程度排列的评审意见', 'Review comments ordered by severity'),
     topic: 'development',
@@ -38,14 +38,14 @@ const CURATED = Object.freeze({
   },
   'weekly-review': {
     title: pair('每周整理', 'Weekly review'),
-    summary: pair('汇总本周的记录、决定和待办，写成一份周记。', 'Gathers the week’s records, decisions and open items into one weekly note.'),
-    input: pair('本周的日期范围', 'The week’s dates'),
+    summary: pair('汇总本周的记录、决定和待办，写成一份周记。', 'Gathers the week\'s records, decisions and open items into one weekly note.'),
+    input: pair('本周的日期范围', 'The week\'s dates'),
     output: pair('一篇每周整理', 'A weekly note'),
     topic: 'planning',
   },
   'ui-polish': {
     title: pair('界面打磨', 'Interface polish'),
-    summary: pair('检查页面的间距、对齐、文字和状态，给出可直接修改的建议。', 'Checks a page’s spacing, alignment, wording and states and proposes concrete fixes.'),
+    summary: pair('检查页面的间距、对齐、文字和状态，给出可直接修改的建议。', 'Checks a page\'s spacing, alignment, wording and states and proposes concrete fixes.'),
     input: pair('页面截图或组件路径', 'A screenshot or a component'),
     output: pair('逐项修改建议', 'A list of fixes'),
     topic: 'design',
@@ -66,8 +66,8 @@ const CURATED = Object.freeze({
   },
 });
 
-export const DEFAULT_INPUT = pair('请查看技能原文中的要求', 'See the requirements in the skill’s text');
-export const DEFAULT_OUTPUT = pair('以技能原文约定为准', 'As the skill’s text specifies');
+export const DEFAULT_INPUT = pair('请查看技能原文中的要求', 'See the requirements in the skill\'s text');
+export const DEFAULT_OUTPUT = pair('以技能原文约定为准', 'As the skill\'s text specifies');
 
 function cut(text, limit) {
   const value = String(text ?? '');

@@ -208,7 +208,7 @@ export function ProjectsPage() {
           <div className="quorl-continue-grid">
             <div className="quorl-fields">
               <label className="field">
-                <span>{tr('项目')}</span>
+                <span>{tr('项目', 'Project')}</span>
                 <select name="project" value={project?.key ?? ''} disabled={busy} onChange={(event) => chooseProject(event.target.value)}>
                   {projects.map((entry) => (
                     <option key={entry.key} value={entry.key}>

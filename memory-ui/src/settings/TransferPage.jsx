@@ -256,16 +256,18 @@ function ExportPart({running, setRunning}) {
 
   return (
     <Section title={tr('导出')}>
-      <Field label={tr('范围')}>
-        <select value={project} onChange={(event) => setProject(event.target.value)}>
-          <option value="">{tr('整个大脑')}</option>
-          {projects.map((item) => (
-            <option key={`${item.libraryId}:${item.id}`} value={item.id}>
-              {item.name}
-            </option>
-          ))}
-        </select>
-      </Field>
+      <div className="set-grid">
+        <Field label={tr('范围')}>
+          <select value={project} onChange={(event) => setProject(event.target.value)}>
+            <option value="">{tr('整个大脑')}</option>
+            {projects.map((item) => (
+              <option key={`${item.libraryId}:${item.id}`} value={item.id}>
+                {item.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+      </div>
       <div className="set-checks">
         {candidates.map((library) => (
           <label key={library.id} className="set-check">

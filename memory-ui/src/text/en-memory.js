@@ -130,8 +130,8 @@ export default {
   '还没有保存过的旧版本。': 'No earlier versions saved yet.',
   '正文相同': 'Same text',
   '这个链接不在当前技能目录内，可到资料目录中查找。':
-    'This link is outside the skill’s folder. Look for it in the library’s folders.',
-  '只能浏览此技能目录内的资源。': 'Only resources inside this skill’s folder can be browsed.',
+    'This link is outside the skill\'s folder. Look for it in the library\'s folders.',
+  '只能浏览此技能目录内的资源。': 'Only resources inside this skill\'s folder can be browsed.',
   '上一级': 'Up one level',
   '请先填写要完成的任务。': 'Describe the task first.',
   '已复制任务说明，请粘贴到所选客户端。尚未发送或执行。':
@@ -167,7 +167,7 @@ export default {
   '其他': 'Other',
   '尚未配置读取身份': 'No reading identity set up yet',
   '此身份未启用': 'This identity is disabled',
-  '此技能不在读取范围内': 'This skill is outside the identity’s access',
+  '此技能不在读取范围内': 'This skill is outside the identity\'s access',
   '已获准读取此技能': 'Allowed to read this skill',
   // Suggestions
   'AI 建议': 'AI suggestion',

@@ -1,7 +1,7 @@
 // English texts of the projects page, keyed by the Chinese text.
 export default {
   '为项目选择浏览器环境，让 AI 客户端在其中读取项目记忆。':
-    'Choose a browser environment for a project, so an AI client can read the project’s memory there.',
+    'Choose a browser environment for a project, so an AI client can read the project\'s memory there.',
   '还没有进行中的项目': 'No active projects yet',
   '先在下方选择一个文件夹作为项目资料库。': 'Choose a folder below to hold the project library first.',
   '在下方“我的项目”中新建项目。': 'Create a project under “My projects” below.',
@@ -29,7 +29,7 @@ export default {
   '已将本项目接入所选环境。': 'The project is now connected to the chosen environment.',
   '已撤销这份项目授权。': 'This project authorisation was revoked.',
   '已请求启动，可在「环境」查看进度。': 'Launch requested. Follow its progress under Environments.',
-  '请检查此环境的授权和启动条件。': 'Check this environment’s authorisation and launch conditions.',
+  '请检查此环境的授权和启动条件。': 'Check this environment\'s authorisation and launch conditions.',
   '请先刷新当前授权。': 'Refresh the current authorisation first.',
   '最近确认的记录': 'Latest confirmed records',
   '打开项目资料': 'Open project files',
