@@ -116,7 +116,7 @@ export default {
   '重新查找': 'Search again',
   '没有找到对话记录。': 'No conversations found.',
   '这台电脑上还没有 Claude Code 或 Codex 的对话记录。用它们聊过之后，再点“重新查找”。':
-    'There are no Claude Code or Codex conversations on this computer yet. After you have used them, choose “Search again”.',
+    'There are no Claude Code or Codex conversations on this computer yet. After you have used them, choose "Search again".',
   '对话来源': 'Conversation source',
   '全部': 'All',
   '全选未导入': 'Select all new',
@@ -310,7 +310,7 @@ export default {
   '阿里云 OSS（异地云端）': 'Alibaba Cloud OSS (off-site)',
   '本地文件夹或移动硬盘': 'Local folder or removable disk',
   '备份位置': 'Backup location',
-  '备份会保存在所选文件夹的“Cairn Backups”子文件夹里。': 'Backups go into the “Cairn Backups” folder inside the chosen folder.',
+  '备份会保存在所选文件夹的“Cairn Backups”子文件夹里。': 'Backups go into the "Cairn Backups" folder inside the chosen folder.',
   '地域（Region）': 'Region',
   '访问域名（可选）': 'Endpoint (optional)',
   '路径前缀（可选）': 'Path prefix (optional)',
@@ -407,7 +407,7 @@ export default {
   '输入在资料库内的新位置（相对路径）。': 'Enter the new location inside the library (a relative path).',
   '新位置': 'New location',
   '确认删除': 'Confirm delete',
-  '将删除“{0}”。': '“{0}” will be deleted.',
+  '将删除“{0}”。': '"{0}" will be deleted.',
   '会下载所选范围内已保存的备份进行校验，产生下载流量并使用临时空间。尚未备份的本地修改不会上传。':
     'Downloads the saved backup of the chosen scope to check it, which uses download traffic and temporary space. Local changes not yet backed up are not uploaded.',
   '开始校验': 'Start check',
@@ -519,7 +519,7 @@ export default {
   '恢复整个备份。': 'Restore the whole backup.',
   '恢复所选的 {0} 项。': 'Restore the {0} selected items.',
   '恢复的内容会放进所选文件夹里的一个新文件夹，不会覆盖资料库里的文件。':
-    'Restored files go into a new folder inside the chosen folder and never overwrite the library’s files.',
+    'Restored files go into a new folder inside the chosen folder and never overwrite the library\'s files.',
   '开始恢复': 'Start restoring',
   '请选择保存恢复副本的本地文件夹。': 'Choose a local folder for the restored copy.',
   '已校验恢复 {0} 个文件': '{0} files restored and verified',
@@ -533,7 +533,7 @@ export default {
   '{0} / {1} 个文件': '{0} / {1} files',
   '打开恢复目录': 'Open recovery folder',
   '重试': 'Retry',
-  '恢复尚未完成，请查看本次结果': 'The restore did not finish; see this run’s result',
+  '恢复尚未完成，请查看本次结果': 'The restore did not finish; see this run\'s result',
   '已请求暂停，已完成的恢复内容会保留': 'Pause requested; what was restored is kept',
 
   // Activity page
@@ -576,7 +576,7 @@ export default {
     'Under Settings › Import local AI conversations, tick the conversations to import and choose Import selected. They are saved as draft records first.',
   '在对话里直接问': 'Ask right in the chat',
   '在 AI 对话里照常提问，例如“上次我们为什么选了这个方案？”。想留下这次对话时，对 AI 说“保存这次对话”。':
-    'Ask as usual in your AI chat, for example “Why did we choose this approach last time?”. To keep a conversation, tell the AI “Save this conversation”.',
+    'Ask as usual in your AI chat, for example "Why did we choose this approach last time?". To keep a conversation, tell the AI "Save this conversation".',
   '常见问题': 'Common questions',
   '资料保存在哪里？怎么查看？': 'Where are my files kept, and how do I see them?',
   '打开记忆管理': 'Open memory',
