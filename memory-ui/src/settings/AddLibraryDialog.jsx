@@ -96,7 +96,7 @@ export function AddLibraryDialog() {
           <span className="set-picker">
             <input value={form.localPath} readOnly placeholder={tr('请选择文件夹')} />
             <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-              {tr('选择')}
+              {tr('选择', 'Choose')}
             </button>
           </span>
         </Field>

@@ -74,7 +74,7 @@ function DestinationDialog({request, onClose, onDone}) {
         <span className="set-picker">
           <input value={folder} readOnly placeholder={tr('请选择文件夹')} />
           <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-            {tr('选择')}
+            {tr('选择', 'Choose')}
           </button>
         </span>
       </Field>

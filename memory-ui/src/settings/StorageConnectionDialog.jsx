@@ -160,7 +160,7 @@ export function StorageConnectionDialog({profile = null, purpose = 'backup', onC
               <span className="set-picker">
                 <input value={form.localRoot} readOnly placeholder={tr('请选择文件夹')} />
                 <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-                  {tr('选择')}
+                  {tr('选择', 'Choose')}
                 </button>
               </span>
             </Field>

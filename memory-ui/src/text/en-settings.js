@@ -23,7 +23,6 @@ export default {
   '例如：我的第二大脑': 'For example: My second brain',
   '本地文件夹': 'Local folder',
   '请选择文件夹': 'Choose a folder',
-  '选择': 'Choose',
   '用途': 'Use',
   '仅本地使用（无需云连接）': 'Local only (no cloud connection)',
   '本地文件并备份到存储连接': 'Local files backed up to a storage connection',
@@ -89,7 +88,6 @@ export default {
   '想法': 'Ideas',
   '文档': 'Documents',
   '附件': 'Attachments',
-  '项目': 'Projects',
   '修订历史': 'Revision history',
   'AI 提交的建议': 'Suggestions from AI',
   '记录': 'Records',
@@ -389,7 +387,6 @@ export default {
   '预览': 'Preview',
   '本地打开': 'Open locally',
   '重命名 / 移动': 'Rename / move',
-  '历史版本': 'Version history',
   '完整校验': 'Full check',
   '下载': 'Download',
   '删除': 'Delete',
@@ -537,7 +534,6 @@ export default {
   '已请求暂停，已完成的恢复内容会保留': 'Pause requested; what was restored is kept',
 
   // Activity page
-  '传输记录': 'Transfer log',
   '同步全部测试库': 'Sync all test libraries',
   '同步任务已结束，请查看各资料库状态': 'Sync finished; check the state of each library',
   '暂停': 'Pause',
