@@ -149,7 +149,13 @@ class Driver {
     return {};
   }
   [[nodiscard]] Status navigate(const std::string& address) {
+    // A browser just started by the driver now and then refuses its first navigation with an
+    // "unknown error" that a second request does not meet; try a few times before failing.
     auto went = command("POST", "/session/" + session_ + "/url", {{"url", address}});
+    for (int attempt = 1; !went && attempt < 3; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      went = command("POST", "/session/" + session_ + "/url", {{"url", address}});
+    }
     if (!went) return fail("cannot open " + address + ": " + went.error());
     return {};
   }
