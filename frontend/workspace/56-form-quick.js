@@ -7,7 +7,8 @@ FORMS.quick = {
     const node = nodes.length ? String(nodes[0].id) : "";
     return sheetForm("quick", null, {
       title: T("新建环境"),
-      subtitle: [T(nodes.length ? "点一个已有的节点，或者粘贴新的节点链接。" : "粘贴一条节点链接就行。"), " ", T("地区、时区和语言按节点的实际出口自动设置。")],
+      // Chinese sentences follow each other without a blank.
+      subtitle: [T(nodes.length ? "点一个已有的节点，或者粘贴新的节点链接。" : "粘贴一条节点链接就行。"), inChinese() ? "" : " ", T("地区、时区和语言按节点的实际出口自动设置。")],
       fields: [
         hiddenInput("node", node),
         nodes.length
