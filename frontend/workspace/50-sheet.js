@@ -70,9 +70,11 @@ function setField(form, name, value) {
 
 // The form's buttons are held while its own command runs, so a second click cannot send it
 // twice; afterwards each goes back to its gate (the start button stays off without launching).
-function holdFormButtons(form, held) {
+// With `keepCancel` the dialog can still be closed meanwhile; the answer then goes to the bar.
+function holdFormButtons(form, held, {keepCancel = false} = {}) {
   for (const button of form.querySelectorAll("button")) {
-    button.disabled = held || (button.dataset.gate === "launch" && !canLaunch());
+    const cancel = keepCancel && button.dataset.action === "close-sheet";
+    button.disabled = (held && !cancel) || (button.dataset.gate === "launch" && !canLaunch());
   }
 }
 
@@ -87,7 +89,7 @@ async function submitForm(form, submitter) {
 // With `keepInfo` the information line the form just showed stays while the command runs.
 async function sendForm(form, command, args, {keepInfo = false} = {}) {
   if (!keepInfo) hideFormError(form);
-  holdFormButtons(form, true);
+  holdFormButtons(form, true, {keepCancel: true});
   const ok = await act(command, args, (message) => {
     if (shownForm() === form) showFormError(message);
     else note("error", message);
