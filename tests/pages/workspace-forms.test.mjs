@@ -241,19 +241,26 @@ test('each form sends exactly the arguments of its command', LIMIT, async () => 
   }
 });
 
-test('a refused command keeps the form open with its input and shows the message as it came', LIMIT, async () => {
+test('a form is sent once, and a refusal keeps it open with its input and the message as it came', LIMIT, async () => {
   const refusal = '节点名称不能超过 80 个字符 <script>';
-  const page = await workspace({ commands: { node_add: () => { throw refusal; } } });
+  const answer = deferred();
+  const page = await workspace({ commands: { node_add: () => answer.promise } });
   await openForm(page, 'node-manual');
   await fill(page, { name: '办公', host: '198.51.100.4', password: 'kept' });
   await page.locator('#sheet button[type=submit]').click();
+  await until(() => page.callsOf('node_add').length > 0, 'node_add');
+  // While the command runs the form cannot be sent again, by its button or by Enter.
+  assert.equal(await page.locator('#sheet button[type=submit]').isDisabled(), true);
+  await page.locator('#sheet [name="host"]').press('Enter');
+  await settle(page);
+  assert.equal(page.callsOf('node_add').length, 1);
+  answer.reject(new Error(refusal));
   assert.deepEqual(await shownError(page), { text: refusal, kind: 'error' });
   assert.equal(await sheet(page).evaluate((dialog) => dialog.open), true);
   assert.equal(await page.locator('#sheet [name="name"]').inputValue(), '办公');
   assert.equal(await page.locator('#sheet [name="password"]').inputValue(), 'kept');
   assert.equal(await page.locator('#banner').isHidden(), true, 'the refusal went to the bar too');
-  // The form's buttons are usable again for a second try.
-  assert.equal(await page.locator('#sheet button[type=submit]').isEnabled(), true);
+  await until(() => page.locator('#sheet button[type=submit]').isEnabled(), 'the button back');
   page.expectNoErrors();
 });
 
