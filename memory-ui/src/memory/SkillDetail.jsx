@@ -82,7 +82,7 @@ function BodyTab({skill, detail, onSaved, editor, setEditor}) {
         <Markdown source={current} frontMatter />
       )}
       <div className="skill-history">
-        <h3>{tr('历史版本')}</h3>
+        <h3>{tr('历史版本', 'Earlier versions')}</h3>
         {(detail?.history ?? []).length === 0 && <p className="secondary">{tr('还没有保存过的旧版本。')}</p>}
         {(detail?.history ?? []).map((version, index) => {
           const difference = lineDifference(version.content, current);

@@ -126,7 +126,6 @@ export default {
   '编辑技能': 'Edit skill',
   '取消编辑': 'Cancel editing',
   '保存技能': 'Save skill',
-  '历史版本': 'Earlier versions',
   '还没有保存过的旧版本。': 'No earlier versions saved yet.',
   '正文相同': 'Same text',
   '这个链接不在当前技能目录内，可到资料目录中查找。':
