@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "harness/page_calls.h"
@@ -30,6 +31,19 @@ std::map<std::string, std::string> with(std::map<std::string, std::string> env,
                                         const std::map<std::string, std::string>& extra) {
   for (const auto& [name, value] : extra) env[name] = value;
   return env;
+}
+
+// Waits until `file` holds at least `count` lines containing `text`.
+bool wait_for_lines(const std::filesystem::path& file, std::string_view text, int count) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int found = 0;
+    std::istringstream lines(read_file(file));
+    for (std::string line; std::getline(lines, line);) found += line.contains(text);
+    if (found >= count) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
 }
 
 // Waits for the client's event log to hold an entry with this "event".
@@ -219,7 +233,8 @@ class LoopbackSite {
     if (listener_) shutdown(listener_.get(), SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return origin() + "/"; }
   int requests() const { return requests_; }
 
  private:
@@ -246,16 +261,23 @@ TEST_F(FrameworkE2E, TheWindowStaysOnItsOwnOriginWhateverThePageTries) {
   LoopbackSite site;
   const auto own = driver_->current_url();
   ASSERT_TRUE(own) << own.error();
+  const std::string refusal = "refused to take a window to another site: " + site.origin();
+  int attempts = 0;
   for (const std::string attempt :
        {"window.location.href = arguments[0];", "window.location.replace(arguments[0]);",
         "window.open(arguments[0], '_self');"}) {
     SCOPED_TRACE(attempt);
-    ASSERT_TRUE(driver_->execute("window.stayMark = true; " + attempt, json::array({site.url()})));
-    // A refused navigation leaves no trace, so the page is given a moment to leave if it can;
-    // a navigation that went through ends this script or the one after it in another document.
-    ASSERT_TRUE(driver_->execute_async("setTimeout(arguments[0], 1000);"));
+    ++attempts;
+    // The engine may report the end of a script during which a navigation began as unreadable;
+    // what counts is where the window is afterwards.
+    (void)driver_->execute("window.stayMark = true; " + attempt, json::array({site.url()}));
+    EXPECT_TRUE(wait_for_lines(sandbox_.driver_log(), refusal, attempts))
+        << "the client did not refuse the navigation\n"
+        << read_file(sandbox_.driver_log());
+    EXPECT_TRUE(driver_->wait_until(
+        "return window.stayMark === true && typeof window.__QUORL__ === 'object';"))
+        << "the page was replaced";
     EXPECT_EQ(driver_->current_url().value_or(""), *own);
-    EXPECT_EQ(page("return window.stayMark === true && typeof window.__QUORL__;"), "object");
   }
   EXPECT_EQ(site.requests(), 0) << "the other site was asked for a page";
 }

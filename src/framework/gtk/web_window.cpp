@@ -2,6 +2,7 @@
 
 #include "framework/gtk/g_handles.h"
 #include "framework/shared/page_origin.h"
+#include "support/diagnostics.h"
 
 namespace quorl::fw::gtk {
 namespace {
@@ -134,6 +135,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   // link, a script, a redirect) stays where it is.
   if (uri && may_navigate_to(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
+  log_failure("refused to take a window to another site", origin_of(uri ? uri : ""));
   return TRUE;
 }
 

@@ -20,4 +20,14 @@ bool may_navigate_to(std::string_view uri) {
   return is_own_page(uri);
 }
 
+std::string origin_of(std::string_view uri) {
+  auto colon = uri.find(':');
+  if (colon == std::string_view::npos) return {};
+  if (uri.substr(colon).starts_with("://")) {
+    auto end = uri.find_first_of("/?#", colon + 3);
+    return std::string(uri.substr(0, end));
+  }
+  return std::string(uri.substr(0, colon + 1));
+}
+
 }  // namespace quorl::fw

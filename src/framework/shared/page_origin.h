@@ -22,4 +22,8 @@ bool is_own_page(std::string_view uri);
 // shows.
 bool may_navigate_to(std::string_view uri);
 
+// The scheme and authority of `uri` ("https://example.com"), or its scheme alone when it has no
+// authority ("data:"): enough to say where something led without repeating its path or query.
+std::string origin_of(std::string_view uri);
+
 }  // namespace quorl::fw

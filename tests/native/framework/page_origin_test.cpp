@@ -50,6 +50,14 @@ TEST(PageOriginTest, WindowsGoOnlyToTheirOwnOriginAndEmptyFrames) {
   for (const auto& c : kCases) EXPECT_EQ(may_navigate_to(c.uri), c.allowed) << c.uri;
 }
 
+TEST(PageOriginTest, OriginsNameWhereAnAddressLedWithoutItsPathOrQuery) {
+  EXPECT_EQ(origin_of("https://example.com:8443/a/b?token=x#f"), "https://example.com:8443");
+  EXPECT_EQ(origin_of("http://127.0.0.1:9"), "http://127.0.0.1:9");
+  EXPECT_EQ(origin_of("data:text/html,<p>secret</p>"), "data:");
+  EXPECT_EQ(origin_of("javascript:alert(1)"), "javascript:");
+  EXPECT_EQ(origin_of("no scheme at all"), "");
+}
+
 TEST(PageOriginTest, WindowAddressesBecomePagesOfThatOrigin) {
   EXPECT_EQ(app_page_url("vault.html"), "quorl://localhost/vault.html");
   EXPECT_EQ(app_page_url("/memory/index.html"), "quorl://localhost/memory/index.html");
