@@ -101,21 +101,29 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start_once(const ClientLaunch& lau
   if (!created) return fail("new session: " + created.error());
   session->session_ = created->value("sessionId", std::string());
   if (session->session_.empty()) return fail("new session: no session id in " + created->dump());
+  // A session counts as started once its page has loaded with the page API: a loaded machine
+  // can lose the driver's connection to the web engine in between.
+  auto ready = session->wait_until(
+      "return document.readyState === 'complete' && typeof window.__QUORL__ === 'object';");
+  if (!ready) return fail("new session: " + ready.error());
   session->session_created_ = true;
   return session;
 }
 
 WebDriver::~WebDriver() {
-  (void)end_session();
-  stop_driver();
+  const bool window_closed = session_created_ && end_session().has_value();
+  stop_driver(window_closed ? kWaitLimit : std::chrono::milliseconds::zero());
 }
 
-void WebDriver::stop_driver() {
+void WebDriver::stop_driver(std::chrono::milliseconds grace) {
   if (driver_.pid() <= 0) return;
-  // A session that never started may leave the client running, which would take the next
-  // launch's place as the running instance.
-  if (!session_created_)
-    for (pid_t child : children_of(driver_.pid())) kill(child, SIGKILL);
+  // A client whose window the session closed ends through its exit event, which may take a
+  // while on a loaded machine. One still running would take the next launch's place as the
+  // running instance, so what outlives the grace (or a session that never started) is ended.
+  const auto deadline = Clock::now() + grace;
+  while (!children_of(driver_.pid()).empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  for (pid_t child : children_of(driver_.pid())) kill(child, SIGKILL);
   kill(driver_.pid(), SIGTERM);
   (void)driver_.wait();
 }
@@ -158,6 +166,9 @@ Status WebDriver::wait_until(std::string_view script, std::chrono::milliseconds 
   while (Clock::now() < deadline) {
     auto answer = execute(script);
     if (answer && *answer == json(true)) return {};
+    // A session the driver has given up answers nothing any more.
+    if (!answer && answer.error().starts_with("invalid session id"))
+      return fail("the session ended: " + answer.error());
     last = answer ? *answer : json(answer.error());
     std::this_thread::sleep_for(50ms);
   }

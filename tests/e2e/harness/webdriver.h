@@ -33,9 +33,10 @@ struct ClientLaunch {
 // A WebKitWebDriver on a loopback port with one session driving the client's main web view.
 class WebDriver {
  public:
-  // Starts the driver and its session. A start that fails for reasons outside the client (a port
-  // taken meanwhile, a driver or session start that a loaded machine let time out) is tried
-  // again with a fresh driver; the last attempt's failure is the answer.
+  // Starts the driver and its session, and waits for the session's page to load with the page
+  // API. A start that fails for reasons outside the client (a port taken meanwhile, a driver or
+  // session start that a loaded machine let time out, a session lost before its page loaded) is
+  // tried again with a fresh driver; every attempt's failure is in the answer.
   [[nodiscard]] static Result<std::unique_ptr<WebDriver>> start(const ClientLaunch& launch);
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
@@ -69,7 +70,8 @@ class WebDriver {
                                      const json& body = nullptr);
   [[nodiscard]] Status act_as_user(std::string_view css, std::string_view action,
                                    std::string_view text);
-  void stop_driver();
+  // Ends the driver, and the client it started once `grace` has passed.
+  void stop_driver(std::chrono::milliseconds grace);
 
   process::Child driver_;
   int port_;
