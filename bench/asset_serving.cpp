@@ -1,5 +1,5 @@
 // Assets served from the embedded table. The client's path (the asset protocol's answer built
-// by serve_asset over AssetTable, which unpacks the Brotli stream anew on every request) is
+// by AssetServer over AssetTable, which unpacks the Brotli stream anew on every request) is
 // timed against the Brotli decoder alone on the same bytes (BrotliDecoderDecompress into a
 // buffer of the known size, made once) and against serving a copy kept unpacked (the same
 // answer, its bytes copied from memory instead of unpacked). Per size class of the unpacked
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,8 +104,9 @@ std::string request_path(std::string_view key) {
 
 class Servers {
  public:
-  Servers(const app::AssetTable& table, const KeptTable& kept, std::string policy)
-      : table_(table), kept_(kept), policy_(std::move(policy)) {}
+  Servers(std::shared_ptr<const app::AssetTable> table, std::shared_ptr<const KeptTable> kept,
+          std::string_view policy)
+      : table_(std::move(table), policy), kept_(std::move(kept), policy) {}
 
   Status serve(const Asset& asset) const { return answered(table_, asset); }
   Status serve_kept(const Asset& asset) const { return answered(kept_, asset); }
@@ -120,17 +122,16 @@ class Servers {
   }
 
  private:
-  Status answered(const fw::AssetProvider& provider, const Asset& asset) const {
-    auto response = fw::serve_asset(provider, policy_, asset.path);
+  static Status answered(const fw::AssetServer& server, const Asset& asset) {
+    auto response = server.serve(asset.path);
     keep(response);
     if (response.status != 200 || response.body.size() != asset.entry->unpacked_size)
       return fail("serving " + asset.path + " answered " + std::to_string(response.status));
     return {};
   }
 
-  const app::AssetTable& table_;
-  const KeptTable& kept_;
-  std::string policy_;
+  fw::AssetServer table_;
+  fw::AssetServer kept_;
 };
 
 struct Measurement {
@@ -184,7 +185,7 @@ Result<Measurement> measure_group(const Servers& servers, std::vector<Asset*>& a
 
 void print_measurement(std::string_view label, std::string_view summary, const Measurement& m) {
   print_line(kBench, label, summary);
-  print_line(kBench, "  serve_asset (unpacks), per asset", microseconds(m.per_asset(m.served)));
+  print_line(kBench, "  AssetServer::serve (unpacks), per asset", microseconds(m.per_asset(m.served)));
   print_line(kBench, "  Brotli decoder alone, per asset", microseconds(m.per_asset(m.decoded)));
   print_line(kBench, "  kept unpacked, copied, per asset", microseconds(m.per_asset(m.kept)));
   print_line(kBench, "  serve / decoder alone",
@@ -199,14 +200,14 @@ std::string kib(std::size_t bytes) {
 Status measure(std::size_t rounds) {
   const app::AssetData& data = app::embedded_assets();
   if (data.entries.empty()) return fail("the embedded table holds no assets");
-  app::AssetTable table(data);
-  KeptTable kept(table);
+  auto table = std::make_shared<app::AssetTable>(data);
+  auto kept = std::make_shared<KeptTable>(*table);
   std::vector<Asset> assets;
   assets.reserve(data.entries.size());
   for (const app::AssetEntry& entry : data.entries) {
-    auto bytes = table.get(entry.key);
+    auto bytes = table->get(entry.key);
     if (!bytes) return fail("the embedded asset " + std::string(entry.key) + " does not unpack");
-    kept.add(entry.key, std::move(*bytes));
+    kept->add(entry.key, std::move(*bytes));
     assets.push_back({&entry, request_path(entry.key), std::vector<uint8_t>(entry.unpacked_size)});
   }
   Servers servers(table, kept, app::embedded_config().content_security_policy);

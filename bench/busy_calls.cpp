@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "app/command_registry.h"
+#include "app/dispatch.h"
 #include "app/services.h"
 #include "control/native_library.h"
-#include "app/dispatch.h"
 #include "control/run_registry.h"
 #include "core/core_state.h"
 #include "framework/headless/headless_app.h"

@@ -25,13 +25,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
-#include "framework/shared/asset_serving.h"
 #include "harness/http.h"
 #include "harness/options.h"
 #include "harness/process_tree.h"
 #include "harness/report.h"
 #include "harness/samples.h"
 #include "harness/temp_folder.h"
+#include "page_app/loopback_site.h"
 #include "page_app/stubbed_pages.h"
 #include "support/process.h"
 
@@ -68,47 +68,6 @@ double epoch_ms(std::chrono::system_clock::time_point at) {
 Duration from_ms(double ms) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms));
 }
-
-// Serves the client's pages with the page-API stub, as the framework would serve them.
-class PageServer {
- public:
-  PageServer() : policy_(app::embedded_config().content_security_policy) {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      auto asset = fw::serve_asset(pages_, policy_, request.path);
-      response.status = asset.status;
-      std::string type = "application/octet-stream";
-      for (auto& [name, value] : asset.headers) {
-        if (name == "Content-Type")
-          type = value;
-        else
-          response.set_header(name, value);
-      }
-      response.set_content(std::move(asset.body), type);
-    });
-  }
-  ~PageServer() {
-    if (!thread_.joinable()) return;
-    server_.stop();
-    thread_.join();
-  }
-
-  [[nodiscard]] Status start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return fail("cannot listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    return {};
-  }
-  std::string url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-  }
-
- private:
-  StubbedPages pages_;
-  std::string policy_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 // One WebKitWebDriver for the whole run; each launch is a session of its own.
 class Driver {
@@ -292,7 +251,8 @@ Status measure(std::size_t launches) {
     return fail("WebKitGTK's MiniBrowser is not installed at " + browser_binary.string());
   auto home = TempFolder::create("quorl-bench-client-start");
   if (!home) return fail(home.error());
-  PageServer server;
+  // The client's pages with the page-API stub, as the framework would serve them.
+  LoopbackSite server(std::make_shared<StubbedPages>());
   QUORL_TRY(server.start());
   const auto& root = home->path();
   // Both start from the same kind of private, persistent profile.

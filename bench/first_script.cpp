@@ -17,11 +17,11 @@
 #include <httplib.h>
 
 #include "app/app_context.h"
-#include "framework/shared/asset_serving.h"
 #include "harness/options.h"
 #include "harness/report.h"
 #include "harness/samples.h"
 #include "harness/temp_folder.h"
+#include "page_app/loopback_site.h"
 #include "page_app/marked_vault_page.h"
 #include "support/process.h"
 
@@ -42,27 +42,15 @@ constexpr auto kPauseBetweenLaunches = 300ms;
 // arrives.
 class PageServer {
  public:
-  PageServer() : policy_(app::embedded_config().content_security_policy) {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      serve(request, response);
+  PageServer() : site_(std::make_shared<MarkedVaultPage>()) {
+    site_.answer(kMarkerBeaconPath, [this](const httplib::Request&, httplib::Response& response) {
+      note_beacon();
+      response.status = 204;
     });
   }
-  ~PageServer() {
-    if (!thread_.joinable()) return;
-    server_.stop();
-    thread_.join();
-  }
 
-  [[nodiscard]] Status start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return fail("cannot listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    return {};
-  }
-
-  std::string url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-  }
+  [[nodiscard]] Status start() { return site_.start(); }
+  std::string url(std::string_view path) const { return site_.url(path); }
 
   void expect_beacon() {
     std::lock_guard lock(mutex_);
@@ -75,37 +63,20 @@ class PageServer {
   }
 
  private:
-  void serve(const httplib::Request& request, httplib::Response& response) {
-    if (request.path == kMarkerBeaconPath) {
-      auto now = Clock::now();
-      {
-        std::lock_guard lock(mutex_);
-        if (!beacon_) beacon_ = now;
-      }
-      arrived_.notify_all();
-      response.status = 204;
-      return;
+  void note_beacon() {
+    auto now = Clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      if (!beacon_) beacon_ = now;
     }
-    auto asset = fw::serve_asset(pages_, policy_, request.path);
-    response.status = asset.status;
-    std::string type = "application/octet-stream";
-    for (auto& [name, value] : asset.headers) {
-      if (name == "Content-Type")
-        type = value;
-      else
-        response.set_header(name, value);
-    }
-    response.set_content(std::move(asset.body), type);
+    arrived_.notify_all();
   }
 
-  MarkedVaultPage pages_;
-  std::string policy_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::optional<Clock::time_point> beacon_;
+  // Last, so that it stops serving before the beacon's state goes.
+  LoopbackSite site_;
 };
 
 // Both are ended the same way once their first script has run: how long an orderly exit takes

@@ -7,11 +7,6 @@
 namespace quorl::fw::gtk {
 namespace {
 
-struct AssetSource {
-  std::shared_ptr<AssetProvider> assets;
-  std::string policy;
-};
-
 void finish(WebKitURISchemeRequest* request, AssetResponse response) {
   auto* body = new std::string(std::move(response.body));
   GBytesPtr bytes(g_bytes_new_with_free_func(
@@ -33,9 +28,9 @@ void finish(WebKitURISchemeRequest* request, AssetResponse response) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& source = *static_cast<const AssetSource*>(data);
+  const auto& server = *static_cast<const AssetServer*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  finish(request, serve_asset(*source.assets, source.policy, path ? path : "/"));
+  finish(request, server.serve(path ? path : "/"));
 }
 
 }  // namespace
@@ -43,9 +38,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 void register_asset_scheme(WebKitWebContext* context, std::shared_ptr<AssetProvider> assets,
                            std::string policy) {
   const std::string scheme(kAppScheme);
-  auto* source = new AssetSource{std::move(assets), std::move(policy)};
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, source, [](gpointer data) {
-    delete static_cast<AssetSource*>(data);
+  auto* server = new AssetServer(std::move(assets), policy);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, server, [](gpointer data) {
+    delete static_cast<AssetServer*>(data);
   });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -159,17 +159,24 @@ std::string complete_policy(std::string_view policy, const std::vector<std::stri
   return completed;
 }
 
-AssetResponse serve_asset(const AssetProvider& assets, std::string_view policy,
-                          std::string_view request_path) {
+AssetServer::AssetServer(std::shared_ptr<const AssetProvider> assets, std::string_view policy)
+    : assets_(std::move(assets)) {
+  if (policy.empty()) return;
+  assets_->iterate([&](std::string_view key, std::string_view) {
+    if (!is_html(key)) return;
+    auto completed = complete_policy(policy, assets_->page_hashes(key));
+    if (!completed.empty()) page_policies_.emplace(std::string(key), std::move(completed));
+  });
+}
+
+AssetResponse AssetServer::serve(std::string_view request_path) const {
   for (const auto& key : asset_key_candidates(request_path)) {
-    auto bytes = assets.get(key);
+    auto bytes = assets_->get(key);
     if (!bytes) continue;
     AssetResponse response{.status = 200, .reason = "OK", .body = std::move(*bytes)};
     response.headers.emplace_back("Content-Type", content_type_for(key));
-    if (is_html(key)) {
-      auto completed = complete_policy(policy, assets.page_hashes(key));
-      if (!completed.empty()) response.headers.emplace_back("Content-Security-Policy", completed);
-    }
+    if (auto policy = page_policies_.find(key); policy != page_policies_.end())
+      response.headers.emplace_back("Content-Security-Policy", policy->second);
     return response;
   }
   return not_found();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,9 +32,21 @@ std::string_view content_type_for(std::string_view key);
 // policy stays empty (no policy is sent).
 std::string complete_policy(std::string_view policy, const std::vector<std::string>& sources);
 
-// Serves `request_path` (as it appears in the URL, percent-encoded) from `assets`; HTML pages
-// carry the completed policy.
-AssetResponse serve_asset(const AssetProvider& assets, std::string_view policy,
-                          std::string_view request_path);
+// Serves requests for the embedded assets: the asset protocol's answers, independent of the web
+// engine. Each HTML page's completed policy is built once, when the server is made, since the
+// policy and the page hashes never change while the application runs.
+class AssetServer {
+ public:
+  AssetServer(std::shared_ptr<const AssetProvider> assets, std::string_view policy);
+
+  // Serves `request_path` (as it appears in the URL, percent-encoded); HTML pages carry their
+  // completed policy.
+  AssetResponse serve(std::string_view request_path) const;
+
+ private:
+  std::shared_ptr<const AssetProvider> assets_;
+  // Completed policies by HTML key; empty when no policy is configured.
+  std::map<std::string, std::string, std::less<>> page_policies_;
+};
 
 }  // namespace quorl::fw

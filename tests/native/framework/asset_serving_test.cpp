@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,10 @@ class KeyEchoAssets : public AssetProvider {
       if (known == key) return known;
     return std::nullopt;
   }
-  void iterate(const std::function<void(std::string_view, std::string_view)>&) const override {}
+  void iterate(
+      const std::function<void(std::string_view, std::string_view)>& visit) const override {
+    for (const auto& key : keys_) visit(key, key);
+  }
   std::vector<std::string> page_hashes(std::string_view) const override {
     return {"'sha256-one='", "'sha256-two='"};
   }
@@ -36,9 +40,13 @@ std::optional<std::string> header(const AssetResponse& response, std::string_vie
 
 constexpr std::string_view kPolicy = "default-src 'self'; img-src 'self' data:";
 
+AssetServer server_of(std::vector<std::string> keys, std::string_view policy = kPolicy) {
+  return AssetServer(std::make_shared<KeyEchoAssets>(std::move(keys)), policy);
+}
+
 TEST(AssetServingTest, RequestPathsResolveToKeysInTheDocumentedOrder) {
-  KeyEchoAssets assets({"/index.html", "/vault.html", "/memory/index.html", "/app.js", "/a b.css",
-                        "/vault", "/docs.html"});
+  const auto server = server_of({"/index.html", "/vault.html", "/memory/index.html", "/app.js",
+                                 "/a b.css", "/vault", "/docs.html"});
   struct Case {
     std::string_view path;
     std::string_view served_key;
@@ -63,16 +71,16 @@ TEST(AssetServingTest, RequestPathsResolveToKeysInTheDocumentedOrder) {
       {"/nul%00.html", "/index.html"},
   };
   for (const auto& c : kCases) {
-    auto response = serve_asset(assets, kPolicy, c.path);
+    auto response = server.serve(c.path);
     EXPECT_EQ(response.status, 200) << c.path;
     EXPECT_EQ(response.body, c.served_key) << c.path;
   }
 }
 
 TEST(AssetServingTest, NothingFoundWithoutAnIndexIsA404) {
-  KeyEchoAssets without_index({"/vault.html"});
+  const auto without_index = server_of({"/vault.html"});
   for (auto path : {"/missing", "/broken%zz", "/cut%4", "/nul%00.html"}) {
-    auto response = serve_asset(without_index, kPolicy, path);
+    auto response = without_index.serve(path);
     EXPECT_EQ(response.status, 404) << path;
     EXPECT_EQ(header(response, "Content-Type"), "text/plain; charset=utf-8") << path;
     EXPECT_FALSE(header(response, "Content-Security-Policy")) << path;
@@ -80,19 +88,19 @@ TEST(AssetServingTest, NothingFoundWithoutAnIndexIsA404) {
 }
 
 TEST(AssetServingTest, HtmlPagesCarryThePolicyWithScriptSourcesOtherAssetsDoNot) {
-  KeyEchoAssets assets({"/vault.html", "/vault.js"});
+  const auto server = server_of({"/vault.html", "/vault.js"});
 
-  auto page = serve_asset(assets, kPolicy, "/vault.html");
+  auto page = server.serve("/vault.html");
   EXPECT_EQ(header(page, "Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(header(page, "Content-Security-Policy"),
             "default-src 'self'; img-src 'self' data:; script-src 'self' 'sha256-one=' "
             "'sha256-two='");
 
-  auto script = serve_asset(assets, kPolicy, "/vault.js");
+  auto script = server.serve("/vault.js");
   EXPECT_EQ(header(script, "Content-Type"), "text/javascript; charset=utf-8");
   EXPECT_FALSE(header(script, "Content-Security-Policy"));
 
-  auto without_policy = serve_asset(assets, "", "/vault.html");
+  auto without_policy = server_of({"/vault.html"}, "").serve("/vault.html");
   EXPECT_FALSE(header(without_policy, "Content-Security-Policy"));
 }
 
