@@ -251,8 +251,7 @@ TEST(MemoryStandinContract, EveryAnswerHasTheShapeThePagesRead) {
     SCOPED_TRACE(step.method);
     Reply reply = service.call(step.method, step.args(context));
     ASSERT_TRUE(reply) << reply.error.value_or("");
-    for (const auto& difference : shape_differences(fixture(step.method)["result"], *reply.result))
-      ADD_FAILURE() << difference;
+    expect_shape(fixture(step.method)["result"], *reply.result);
     step.after(context, *reply.result);
     called.insert(step.method);
     events.insert(events.end(), reply.events.begin(), reply.events.end());
@@ -287,9 +286,7 @@ TEST(MemoryStandinContract, EveryAnswerHasTheShapeThePagesRead) {
     SCOPED_TRACE(name);
     ASSERT_FALSE(payload_list.empty());
     for (const auto& payload : payload_list)
-      for (const auto& difference :
-           shape_differences(fixture("events/" + std::string(name))["payload"], payload))
-        ADD_FAILURE() << difference;
+      expect_shape(fixture("events/" + std::string(name))["payload"], payload);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -17,6 +18,42 @@ namespace {
 
 // Only bounds how long a broken run hangs; never what a test checks.
 constexpr int kPatienceMs = 60'000;
+
+std::string_view name_of(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The service's environment: what this test inherits, less what names a volume or a test's
+// own choice, then the volume's variables and the test's.
+std::vector<std::string> environment_of(const Volume& volume, Launch launch) {
+  auto root = volume.root();
+  std::string opener =
+      launch.opener.empty() ? (volume.bin() / "opener").string() : std::move(launch.opener);
+  std::vector<std::string> set = {
+      "PATH=" + volume.bin().string() + ":/usr/bin:/bin",
+      "QUORL_ACCOUNT_VOLUME=" + root.string(),
+      "RECALLORY_USER_DATA=" + volume.memory().string(),
+      "RECALLORY_BRAIN_ROOT=" + volume.brain().string(),
+      "CODEX_HOME=" + (root / "Clients/Codex").string(),
+      "CLAUDE_CONFIG_DIR=" + (root / "Clients/Claude").string(),
+      "QUORL_MEMORY_STANDIN_OPENER=" + opener,
+  };
+  for (auto& entry : launch.env) set.push_back(std::move(entry));
+  auto left_out = [&](std::string_view entry) {
+    auto name = name_of(entry);
+    if (name.starts_with("QUORL_") || name.starts_with("RECALLORY_")) return true;
+    for (const auto& own : set)
+      if (name_of(own) == name) return true;
+    for (const auto& withheld : launch.withheld)
+      if (withheld == name) return true;
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry)
+    if (!left_out(*entry)) env.emplace_back(*entry);
+  env.insert(env.end(), set.begin(), set.end());
+  return env;
+}
 
 }  // namespace
 
@@ -31,30 +68,22 @@ std::filesystem::path Volume::write(const std::filesystem::path& path,
   return path;
 }
 
+std::string text_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 void Volume::control(const json& knobs) const {
   write(memory() / "standin-control.json", knobs.dump());
 }
 
-ServiceProcess::ServiceProcess(const Volume& volume) {
+ServiceProcess::ServiceProcess(const Volume& volume, Launch launch) {
   int to_child[2], from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe2 failed");
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string_view text = *entry;
-    if (!text.starts_with("PATH=") && !text.starts_with("QUORL_") &&
-        !text.starts_with("RECALLORY_") && !text.starts_with("CODEX_HOME=") &&
-        !text.starts_with("CLAUDE_CONFIG_DIR="))
-      env.emplace_back(text);
-  }
-  auto root = volume.root();
-  env.push_back("PATH=" + volume.bin().string() + ":/usr/bin:/bin");
-  env.push_back("QUORL_ACCOUNT_VOLUME=" + root.string());
-  env.push_back("RECALLORY_USER_DATA=" + volume.memory().string());
-  env.push_back("RECALLORY_BRAIN_ROOT=" + volume.brain().string());
-  env.push_back("CODEX_HOME=" + (root / "Clients/Codex").string());
-  env.push_back("CLAUDE_CONFIG_DIR=" + (root / "Clients/Claude").string());
-  env.push_back("QUORL_MEMORY_STANDIN_OPENER=" + (volume.bin() / "opener").string());
+  auto env = environment_of(volume, std::move(launch));
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -105,7 +134,7 @@ std::optional<json> ServiceProcess::next_line() {
   }
 }
 
-Reply ServiceProcess::call(std::string_view method, json args) {
+long long ServiceProcess::send(std::string_view method, json args) {
   long long id = ++next_id_;
   std::string line = json{{"args", std::move(args)}, {"id", id}, {"method", method}}.dump() + "\n";
   for (std::string_view rest = line; !rest.empty();) {
@@ -114,19 +143,22 @@ Reply ServiceProcess::call(std::string_view method, json args) {
     if (written <= 0) throw std::runtime_error("the stand-in closed its input");
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
-  Reply reply;
+  return id;
+}
+
+Reply ServiceProcess::call(std::string_view method, json args) {
+  long long id = send(method, std::move(args));
+  std::vector<json> events;
   for (;;) {
     auto value = next_line();
     if (!value) throw std::runtime_error("no reply to " + std::string(method));
     if (value->contains("event")) {
-      reply.events.push_back(std::move(*value));
+      events.push_back(std::move(*value));
       continue;
     }
     if (!value->contains("id") || (*value)["id"] != id) continue;
-    if (value->contains("error") && (*value)["error"].is_string())
-      reply.error = (*value)["error"];
-    else
-      reply.result = value->value("result", json());
+    Reply reply = reply_of(*value);
+    reply.events = std::move(events);
     return reply;
   }
 }
@@ -135,6 +167,15 @@ std::optional<json> ServiceProcess::next_event() {
   for (auto value = next_line(); value; value = next_line())
     if (value->contains("event")) return value;
   return std::nullopt;
+}
+
+Reply reply_of(const json& line) {
+  Reply reply;
+  if (line.contains("error") && line["error"].is_string())
+    reply.error = line["error"];
+  else
+    reply.result = line.value("result", json());
+  return reply;
 }
 
 std::vector<json> payloads(const std::vector<json>& events, std::string_view name) {

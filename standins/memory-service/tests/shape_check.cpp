@@ -1,5 +1,7 @@
 #include "shape_check.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -48,6 +50,10 @@ json fixture(const std::string& name) {
   std::ifstream file(std::string(QUORL_MEMORY_FIXTURES_DIR) + "/" + name + ".json");
   if (!file) throw std::runtime_error("no fixture " + name);
   return json::parse(file);
+}
+
+void expect_shape(const json& fixture, const json& real) {
+  for (const auto& difference : shape_differences(fixture, real)) ADD_FAILURE() << difference;
 }
 
 }  // namespace memory_standin::testing

@@ -16,6 +16,9 @@ using json = nlohmann::json;
 std::vector<std::string> shape_differences(const json& fixture, const json& real,
                                            const std::string& where = "$");
 
+// Fails the running test, without stopping it, at every place `shape_differences` names.
+void expect_shape(const json& fixture, const json& real);
+
 // The fixture of a method ("<method>.json") or an event ("events/<name>.json").
 json fixture(const std::string& name);
 

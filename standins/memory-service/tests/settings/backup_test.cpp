@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "clock_text.h"
 #include "settings_service.h"
@@ -21,13 +19,6 @@ namespace fs = std::filesystem;
 constexpr const char* kNoCloud =
     "本机无法连接云存储服务（如阿里云 "
     "OSS），此连接不能使用：请改用本地文件夹或移动硬盘作为备份位置。";
-
-std::string text_of(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 json library_named(const json& snapshot, const std::string& id) {
   for (const auto& library : snapshot["libraries"])
@@ -43,6 +34,13 @@ std::string connection_to(SettingsService& service, const fs::path& folder,
                                                           {"scope", scope},
                                                           {"localRoot", folder.string()}}}));
   return snapshot["profiles"].back()["id"];
+}
+
+// Backs the default library up to a folder of the volume; answers the connection's id.
+std::string back_up_to(SettingsService& service, const fs::path& disk) {
+  std::string connection = connection_to(service, disk, "backup");
+  service.ok("attachBackup", json::array({"default", connection}));
+  return connection;
 }
 
 fs::path stored_content(const fs::path& disk, const std::string& library,
@@ -90,8 +88,7 @@ TEST(MemoryStandinBackup, EveryBackedUpVersionStaysAndRestoresAsACopy) {
   Volume volume;
   SettingsService service(volume);
   auto disk = volume.root() / "disk";
-  std::string connection = connection_to(service, disk, "backup");
-  service.ok("attachBackup", json::array({"default", connection}));
+  back_up_to(service, disk);
   volume.write(volume.brain() / "docs/plan.md", "第一版\n");
   json library = library_named(service.ok("sync", json::array({"default"})), "default");
   EXPECT_EQ(library["backupTask"]["status"], "complete");
@@ -133,8 +130,7 @@ TEST(MemoryStandinBackup, RecoveryRestoresIntoANewFolderAndFinishesAfterARepair)
   Volume volume;
   SettingsService service(volume);
   auto disk = volume.root() / "disk";
-  std::string connection = connection_to(service, disk, "backup");
-  service.ok("attachBackup", json::array({"default", connection}));
+  std::string connection = back_up_to(service, disk);
   volume.write(volume.brain() / "docs/a.md", "甲\n");
   volume.write(volume.brain() / "docs/b.md", "乙\n");
   volume.write(volume.brain() / "knowledge/c.md", "丙\n");
@@ -200,8 +196,7 @@ TEST(MemoryStandinBackup, FolderSwitchesAndExclusionsAreShownApart) {
 TEST(MemoryStandinBackup, ScheduleTellsTheNextRunInItsTimeZone) {
   Volume volume;
   SettingsService service(volume);
-  service.ok("attachBackup",
-             json::array({"default", connection_to(service, volume.root() / "disk", "backup")}));
+  back_up_to(service, volume.root() / "disk");
   struct Case {
     json schedule;
     std::string utc_time;  // of the next run
@@ -290,16 +285,14 @@ TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
   EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
 
   json conflicts = two.ok("conflicts", json::array({their_library}));
-  for (const auto& difference : shape_differences(fixture("conflicts")["result"], conflicts))
-    ADD_FAILURE() << difference;
+  expect_shape(fixture("conflicts")["result"], conflicts);
   ASSERT_EQ(conflicts["conflicts"].size(), 1u);
   EXPECT_EQ(conflicts["conflicts"][0]["path"], "计划.md");
   EXPECT_EQ(two.call("resolve", json::array({their_library, "计划.md", "not-a-version"})).error,
             "所选版本不属于这个冲突，请刷新后重新选择。");
 
   json resolved = two.ok("resolve", json::array({their_library, "计划.md", "both"}));
-  for (const auto& difference : shape_differences(fixture("resolve")["result"], resolved))
-    ADD_FAILURE() << difference;
+  expect_shape(fixture("resolve")["result"], resolved);
   EXPECT_EQ(library_named(resolved, their_library)["status"], "idle");
   EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
   std::vector<std::string> copies;

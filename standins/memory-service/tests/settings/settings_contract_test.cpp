@@ -287,8 +287,7 @@ TEST(MemoryStandinSettingsContract, EveryAnswerHasTheShapeThePagesRead) {
     SCOPED_TRACE(step.method);
     Reply reply = service.call(step.method, step.args(context));
     ASSERT_TRUE(reply) << reply.error.value_or("");
-    for (const auto& difference : shape_differences(fixture(step.method)["result"], *reply.result))
-      ADD_FAILURE() << difference;
+    expect_shape(fixture(step.method)["result"], *reply.result);
     step.after(context, *reply.result);
     called.insert(step.method);
   }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +19,11 @@ class SettingsService {
  public:
   // `env` adds variables of the service's environment (XDG_CONFIG_HOME, …).
   explicit SettingsService(const Volume& volume, std::vector<std::string> env = {});
-  ~SettingsService();
-  SettingsService(const SettingsService&) = delete;
-  SettingsService& operator=(const SettingsService&) = delete;
 
   // Sends a request; answers its identifier.
-  long long send(std::string_view method, nlohmann::json args = nlohmann::json::array());
+  long long send(std::string_view method, nlohmann::json args = nlohmann::json::array()) {
+    return process_.send(method, std::move(args));
+  }
   // The reply to that request, waiting for it; replies to other requests are kept.
   Reply await(long long id);
   Reply call(std::string_view method, nlohmann::json args = nlohmann::json::array()) {
@@ -37,13 +33,7 @@ class SettingsService {
   nlohmann::json ok(std::string_view method, nlohmann::json args = nlohmann::json::array());
 
  private:
-  std::optional<nlohmann::json> next_line();
-
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::string buffer_;
-  long long next_id_ = 0;
+  ServiceProcess process_;
   std::map<long long, Reply> replies_;
   std::vector<nlohmann::json> events_;
 };
