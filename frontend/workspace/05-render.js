@@ -19,7 +19,8 @@ function render() {
   if (!page || typingInPage(page)) return;
   const focus = noteFocus(page);
   const openBlocks = page.querySelector("details[open]") !== null;
-  page.replaceChildren(...[sectionContent()].flat());
+  // Renderers may nest lists and leave out parts with null: only nodes reach the page.
+  page.replaceChildren(...[sectionContent()].flat(Infinity).filter(Boolean));
   restoreFocus(focus);
   if (openBlocks) for (const block of page.querySelectorAll("details")) block.open = true;
   for (const box of page.querySelectorAll(".run-output")) box.scrollTop = box.scrollHeight;

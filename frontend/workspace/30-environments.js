@@ -10,7 +10,7 @@ function renderEnvironments() {
   return [
     pageHeading("环境管理", "浏览器环境保存指纹和登录资料。每个业务渠道关联一个平台和一个环境。", ...headingActions()),
     tabBar(),
-    ...[body].flat(),
+    body,
   ];
 }
 

@@ -416,3 +416,17 @@ test('the project-memory link names the selected environment only from home and 
     assert.equal(url.pathname + url.search + url.hash, expected, address);
   }
 });
+
+test('every section draws only elements into the page area, with data and without', async () => {
+  const sections = ['home', 'environments', 'channels', 'nodes', 'applicationRoutes', 'audit', 'settings'];
+  const empty = clientState({ environments: [], nodes: [], platforms: [], channels: [] });
+  for (const [name, state] of [['filled', clientState()], ['empty', empty]]) {
+    for (const section of sections) {
+      const page = await openWorkspace(pages, { address: `index.html?section=${section}`, commands: { state: () => state } });
+      const stray = await page.locator('#page').evaluate((area) =>
+        [...area.childNodes].filter((node) => node.nodeType !== Node.ELEMENT_NODE).map((node) => node.textContent));
+      assert.deepEqual(stray, [], `${section} (${name})`);
+      assert.ok(await page.locator('#page > *').count() > 0, `${section} (${name}) draws something`);
+    }
+  }
+});
