@@ -1,19 +1,10 @@
-import {afterEach, beforeEach, expect, test} from 'vitest';
-import {setPreference} from '../src/i18n.js';
+import {expect, test} from 'vitest';
 import {backupOutcome} from '../src/settings/backupActions.js';
-import {argsOf, connection, library, openSettings, snapshotOf} from './settings-client.jsx';
+import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, settle, type} from './render.jsx';
 
 let view = null;
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-});
-beforeEach(() => {
-  setPreference('zh');
-  localStorage.clear();
-  sessionStorage.clear();
-});
+settingsTestHooks();
 
 const section = () =>
   Array.from(view.container.querySelectorAll('section.set-section')).find(

@@ -1,5 +1,6 @@
 // The settings screens mounted as the application shows them, over a scripted memory service
 // whose answers default to the shared fixtures.
+import {afterEach, beforeEach, vi} from 'vitest';
 import {installBridge} from '../src/bridge.js';
 import {setPreference} from '../src/i18n.js';
 import {navigate, startRouter, useRoute} from '../src/router.js';
@@ -48,6 +49,22 @@ function Screens() {
 }
 
 let stopRouter = null;
+let openedView = null;
+
+// A settings test file's hooks: each test starts in Chinese with empty storage and real timers
+// come back after it, and the screens it opened last are unmounted.
+export function settingsTestHooks() {
+  beforeEach(() => {
+    setPreference('zh');
+    localStorage.clear();
+    sessionStorage.clear();
+  });
+  afterEach(async () => {
+    await openedView?.unmount();
+    openedView = null;
+    vi.useRealTimers();
+  });
+}
 
 // Opens the settings screens at `route` ({sub, libraryId} or {}) over a service whose
 // `snapshot` answers `snapshot` (a value or a function) unless a handler says otherwise;
@@ -69,6 +86,7 @@ export async function openSettings({route = {}, snapshot = snapshotOf(), handler
   installBridge(client.api);
   startSnapshot();
   const view = await mount(<Screens />);
+  openedView = view;
   await settle();
   return {client, view};
 }

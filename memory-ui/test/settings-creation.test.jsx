@@ -1,8 +1,8 @@
-import {afterEach, beforeEach, expect, test, vi} from 'vitest';
+import {expect, test, vi} from 'vitest';
 import {act} from 'react';
 import {PENDING_KEY, LOG_KEY, readPending} from '../src/settings/pendingCreation.js';
 import {deferred} from './fake-client.js';
-import {argsOf, library, openSettings, snapshotOf} from './settings-client.jsx';
+import {argsOf, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, settle} from './render.jsx';
 
 let view = null;
@@ -24,15 +24,7 @@ async function fillFolder() {
   await settle();
 }
 
-beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-});
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-  vi.useRealTimers();
-});
+settingsTestHooks();
 
 test('a refused form leaves no pending record; the record is written just before createLibrary', async () => {
   let heldAtCall = null;

@@ -1,7 +1,7 @@
-import {afterEach, beforeEach, expect, test} from 'vitest';
+import {expect, test} from 'vitest';
 import {act} from 'react';
 import {fixture} from './fake-client.js';
-import {connection, library, openSettings, snapshotOf} from './settings-client.jsx';
+import {connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, settle} from './render.jsx';
 
 // Every service answer with its Chinese data replaced, so whatever Chinese is left on screen is
@@ -32,14 +32,7 @@ const SNAPSHOT = ascii(
 const service = {snapshot: SNAPSHOT, otherwise: (method) => ascii(fixture(method) ?? null)};
 
 let view = null;
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-});
-beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-});
+settingsTestHooks();
 
 // The language buttons name each language in itself.
 function untranslated(root) {

@@ -1,21 +1,12 @@
-import {afterEach, beforeEach, expect, test} from 'vitest';
-import {setPreference} from '../src/i18n.js';
+import {expect, test} from 'vitest';
 import {keepLocalOutcome} from '../src/settings/ConflictsPage.jsx';
 import {syncOutcome} from '../src/settings/LibraryPage.jsx';
-import {argsOf, connection, library, openSettings, snapshotOf} from './settings-client.jsx';
+import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, settle, type} from './render.jsx';
 import {act} from 'react';
 
 let view = null;
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-});
-beforeEach(() => {
-  setPreference('zh');
-  localStorage.clear();
-  sessionStorage.clear();
-});
+settingsTestHooks();
 
 const done = {status: 'idle', lastError: '', lastSync: '2026-12-01T22:00:00Z', counts: {conflicts: 0, uploaded: 7}};
 

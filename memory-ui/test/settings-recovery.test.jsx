@@ -1,18 +1,10 @@
-import {afterEach, beforeEach, expect, test} from 'vitest';
-import {setPreference} from '../src/i18n.js';
+import {expect, test} from 'vitest';
 import {fixture} from './fake-client.js';
-import {argsOf, connection, openSettings, snapshotOf} from './settings-client.jsx';
+import {argsOf, connection, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, settle} from './render.jsx';
 
 let view = null;
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-});
-beforeEach(() => {
-  setPreference('zh');
-  localStorage.clear();
-});
+settingsTestHooks();
 
 const SNAPSHOT = snapshotOf({profiles: [connection('oss-test', {kind: 'oss', scope: 'test'}), connection('disk')]});
 const SCOPE = {profileId: 'disk', libraryId: 'lib-7d1f0c2a'};

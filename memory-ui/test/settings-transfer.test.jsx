@@ -1,19 +1,11 @@
-import {afterEach, beforeEach, expect, test, vi} from 'vitest';
+import {expect, test, vi} from 'vitest';
 import {act} from 'react';
 import {deferred, fixture} from './fake-client.js';
-import {argsOf, openSettings} from './settings-client.jsx';
+import {argsOf, openSettings, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, settle, type} from './render.jsx';
 
 let view = null;
-afterEach(async () => {
-  await view?.unmount();
-  view = null;
-  vi.useRealTimers();
-});
-beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-});
+settingsTestHooks();
 
 const PACKAGE = {id: 'import-pkg', items: [{title: '我的第二大脑', action: 'add'}], skippedPrivate: 0, bytes: 4096, package: true};
 const advance = (ms) => act(async () => vi.advanceTimersByTimeAsync(ms));
