@@ -34,6 +34,14 @@ function agentLine(agents) {
     .join(tr('、'));
 }
 
+function BackToCatalogue({onBack}) {
+  return (
+    <button type="button" className="link" onClick={onBack}>
+      {tr('‹ 返回目录')}
+    </button>
+  );
+}
+
 export function Reader({libraryId, path, revision = null, line = 1, onLocate, onOpenDocument, onBack}) {
   const {notify} = useNotices();
   const preferences = usePreferences();
@@ -138,9 +146,7 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
     return (
       <div className="reader">
         <div className="reader-head row">
-          <button type="button" className="link" onClick={onBack}>
-            {tr('‹ 返回目录')}
-          </button>
+          <BackToCatalogue onBack={onBack} />
         </div>
         <div className="empty">
           <strong>{errorText(error)}</strong>
@@ -171,9 +177,7 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
   return (
     <article className="reader">
       <div className="reader-head row">
-        <button type="button" className="link" onClick={onBack}>
-          {tr('‹ 返回目录')}
-        </button>
+        <BackToCatalogue onBack={onBack} />
         {item.category && <span className="badge teal">{categoryLabel(item.category)}</span>}
         {item.recordStatus && <span className="badge">{statusLabel(item.recordStatus)}</span>}
       </div>

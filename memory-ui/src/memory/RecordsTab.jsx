@@ -2,6 +2,7 @@
 // export a project's handoff.
 import {useEffect, useState} from 'react';
 import {brain} from '../bridge.js';
+import {PickList} from '../components/PickList.jsx';
 import {errorText, tr} from '../i18n.js';
 import {formatTime} from '../format.js';
 import {useLatest} from '../latest.js';
@@ -53,8 +54,8 @@ export function RecordsTab() {
   const total = Number(answer?.total ?? list.length);
   const projects = projectOptions(answer?.projects);
   const projectName = (id) => projects.find((entry) => entry.id === id)?.name ?? id;
-  const filter = (setter) => (event) => {
-    setter(event.target.value);
+  const filter = (setter) => (value) => {
+    setter(value);
     setOffset(0);
   };
 
@@ -76,32 +77,29 @@ export function RecordsTab() {
           placeholder={tr('搜索记录')}
           value={query}
           maxLength={200}
-          onChange={filter(setQuery)}
+          onChange={(event) => filter(setQuery)(event.target.value)}
         />
-        <select value={project} onChange={filter(setProject)} aria-label={tr('项目', 'Project')}>
-          <option value="">{tr('全部项目')}</option>
-          {projects.map((entry) => (
-            <option key={entry.id} value={entry.id}>
-              {entry.name}
-            </option>
-          ))}
-        </select>
-        <select value={status} onChange={filter(setStatus)} aria-label={tr('状态')}>
-          <option value="">{tr('全部状态')}</option>
-          {RECORD_STATUSES.map(([code, label]) => (
-            <option key={code} value={code}>
-              {tr(label)}
-            </option>
-          ))}
-        </select>
-        <select value={kind} onChange={filter(setKind)} aria-label={tr('类型')}>
-          <option value="">{tr('全部类型')}</option>
-          {RECORD_KINDS.map(([code, label]) => (
-            <option key={code} value={code}>
-              {tr(label)}
-            </option>
-          ))}
-        </select>
+        <PickList
+          value={project}
+          onChange={filter(setProject)}
+          label={tr('项目', 'Project')}
+          none={tr('全部项目')}
+          choices={projects.map((entry) => [entry.id, entry.name])}
+        />
+        <PickList
+          value={status}
+          onChange={filter(setStatus)}
+          label={tr('状态')}
+          none={tr('全部状态')}
+          choices={RECORD_STATUSES.map(([code, label]) => [code, tr(label)])}
+        />
+        <PickList
+          value={kind}
+          onChange={filter(setKind)}
+          label={tr('类型')}
+          none={tr('全部类型')}
+          choices={RECORD_KINDS.map(([code, label]) => [code, tr(label)])}
+        />
         {project && (
           <button type="button" className="btn" onClick={exportHandoff}>
             {tr('导出项目交接')}

@@ -1,6 +1,7 @@
 // The skills tab: every skill of every library, grouped, searchable and filtered.
 import {useEffect, useMemo, useState} from 'react';
 import {brain} from '../bridge.js';
+import {PickList} from '../components/PickList.jsx';
 import {errorText, tr, useLanguage} from '../i18n.js';
 import {useLatest} from '../latest.js';
 import {useRefreshCounter, useSnapshot} from '../snapshot.js';
@@ -66,22 +67,20 @@ export function SkillsTab() {
           maxLength={200}
           onChange={(event) => setQuery(event.target.value)}
         />
-        <select value={topic} onChange={(event) => setTopic(event.target.value)} aria-label={tr('主题')}>
-          <option value="">{tr('全部主题')}</option>
-          {TOPICS.map(([code, label]) => (
-            <option key={code} value={code}>
-              {tr(label)}
-            </option>
-          ))}
-        </select>
-        <select value={libraryId} onChange={(event) => setLibraryId(event.target.value)} aria-label={tr('资料库')}>
-          <option value="">{tr('全部资料库')}</option>
-          {libraries.map(([id, name]) => (
-            <option key={id} value={id}>
-              {name}
-            </option>
-          ))}
-        </select>
+        <PickList
+          value={topic}
+          onChange={setTopic}
+          label={tr('主题')}
+          none={tr('全部主题')}
+          choices={TOPICS.map(([code, label]) => [code, tr(label)])}
+        />
+        <PickList
+          value={libraryId}
+          onChange={setLibraryId}
+          label={tr('资料库')}
+          none={tr('全部资料库')}
+          choices={libraries}
+        />
         {tests.length > 0 && (
           <label className="check">
             <input type="checkbox" checked={showTests} onChange={(event) => setShowTests(event.target.checked)} />

@@ -9,7 +9,7 @@ import {useSnapshot} from '../snapshot.js';
 import {closeAddLibrary} from './addLibrary.js';
 import {createLibraryFrom} from './libraryCreation.js';
 import {CATEGORIES, categoryText, cut, lastPathElement, profiles, TEST_SYNC_MODE} from './model.js';
-import {Dialog, ErrorLine, Field, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 
@@ -73,14 +73,12 @@ export function AddLibraryDialog() {
       title={tr('添加资料库')}
       onClose={closeAddLibrary}
       footer={
-        <>
-          <button type="button" className="btn" onClick={closeAddLibrary}>
-            {tr('取消')}
-          </button>
-          <button type="submit" form="set-add-library" className="btn primary" disabled={submit.busy || !snapshot}>
-            {submit.busy ? tr('正在添加…') : tr('添加资料库')}
-          </button>
-        </>
+        <FormFooter
+          form="set-add-library"
+          label={submit.busy ? tr('正在添加…') : tr('添加资料库')}
+          disabled={submit.busy || !snapshot}
+          onCancel={closeAddLibrary}
+        />
       }
     >
       <form id="set-add-library" className="set-form" onSubmit={send}>
@@ -93,12 +91,7 @@ export function AddLibraryDialog() {
           />
         </Field>
         <Field label={tr('本地文件夹')}>
-          <span className="set-picker">
-            <input value={form.localPath} readOnly placeholder={tr('请选择文件夹')} />
-            <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-              {tr('选择', 'Choose')}
-            </button>
-          </span>
+          <FolderPicker path={form.localPath} choosing={choose.busy} onChoose={chooseFolder} />
         </Field>
         <ErrorLine error={choose.error} />
         {testMode && (

@@ -5,7 +5,7 @@ import {lockErrorText, tr} from '../i18n.js';
 import {offerLockState, useAppLock} from '../lock/appLock.js';
 import {PinField} from '../lock/PinField.jsx';
 import {RecoveryCode} from '../lock/RecoveryCode.jsx';
-import {Dialog, Section, useAction} from './ui.jsx';
+import {Dialog, FormFooter, Section, useAction} from './ui.jsx';
 
 const IDLE_CHOICES = Object.freeze([0, 5, 15, 30]);
 
@@ -75,19 +75,13 @@ function LockDialog({kind, state, onClose}) {
       title={tr(titles[kind])}
       onClose={onClose}
       footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button
-            type="submit"
-            form="set-lock"
-            className={kind === 'disable' ? 'btn danger' : 'btn primary'}
-            disabled={!ready || action.busy}
-          >
-            {kind === 'disable' ? tr('关闭应用锁') : tr('保存')}
-          </button>
-        </>
+        <FormFooter
+          form="set-lock"
+          label={kind === 'disable' ? tr('关闭应用锁') : tr('保存')}
+          disabled={!ready || action.busy}
+          danger={kind === 'disable'}
+          onCancel={onClose}
+        />
       }
     >
       <form id="set-lock" className="set-form" onSubmit={submit}>

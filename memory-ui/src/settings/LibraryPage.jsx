@@ -28,7 +28,7 @@ import {
   scheduleText,
 } from './model.js';
 import {TextPromptDialog} from './TextPromptDialog.jsx';
-import {ErrorLine, SubPage, useAction, useNewest} from './ui.jsx';
+import {Crumbs, ErrorLine, SearchField, SubPage, useAction, useNewest} from './ui.jsx';
 
 export const LOCATIONS = Object.freeze({
   'local-only': '仅本机',
@@ -270,26 +270,8 @@ function FileList({library}) {
         >
           ‹
         </button>
-        <nav className="set-crumbs" aria-label={tr('位置')}>
-          <button type="button" className="link" onClick={() => enter('')}>
-            {library.name}
-          </button>
-          {crumbs.map((part, index) => (
-            <span key={index}>
-              {' / '}
-              <button type="button" className="link" onClick={() => enter(crumbs.slice(0, index + 1).join('/'))}>
-                {part}
-              </button>
-            </span>
-          ))}
-        </nav>
-        <input
-          className="set-search"
-          type="search"
-          value={query}
-          placeholder={tr('搜索当前文件夹')}
-          onChange={(event) => setQuery(event.target.value)}
-        />
+        <Crumbs root={library.name} crumbs={crumbs} onEnter={enter} />
+        <SearchField value={query} placeholder={tr('搜索当前文件夹')} onChange={setQuery} />
         {test && (
           <button type="button" className="btn small" onClick={() => setDialog({kind: 'mkdir'})}>
             {tr('新建文件夹')}

@@ -16,7 +16,7 @@ import {
   systemTimeZone,
   WEEKDAYS,
 } from './model.js';
-import {Dialog, ErrorLine, Field, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FormFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 const HOURS = Array.from({length: 24}, (_, hour) => hour);
@@ -178,16 +178,7 @@ export function LibrarySettingsDialog({library, onClose}) {
     <Dialog
       title={tr('资料库设置')}
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="submit" form="set-library-settings" className="btn primary" disabled={action.busy}>
-            {tr('保存')}
-          </button>
-        </>
-      }
+      footer={<FormFooter form="set-library-settings" label={tr('保存')} disabled={action.busy} onCancel={onClose} />}
     >
       <form id="set-library-settings" className="set-form" onSubmit={save}>
         <Field label={tr('显示名称')}>

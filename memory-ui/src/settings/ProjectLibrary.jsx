@@ -7,7 +7,7 @@ import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
 import {bumpRefresh, offerWorkspaceState, useWorkspaceState} from '../snapshot.js';
 import {cut, DEFAULT_TEMPLATES, defaultFolders, FOLDER_PURPOSES, newId} from './model.js';
-import {Dialog, ErrorLine, Field, Section, Switch, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, Section, Switch, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 100;
 
@@ -141,12 +141,7 @@ function CreateBrainForm() {
         <input value={name} maxLength={NAME_LIMIT} onChange={(event) => setName(cut(event.target.value, NAME_LIMIT))} />
       </Field>
       <Field label={tr('文件夹')}>
-        <span className="set-picker">
-          <input value={path} readOnly placeholder={tr('请选择文件夹')} />
-          <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-            {tr('选择文件夹')}
-          </button>
-        </span>
+        <FolderPicker path={path} chooseLabel={tr('选择文件夹')} choosing={choose.busy} onChoose={chooseFolder} />
       </Field>
       <ErrorLine error={choose.error ?? create.error} />
       <div className="set-actions">
@@ -212,10 +207,40 @@ function AdvancedEditor({current}) {
   const setFolder = (index, changes) =>
     set({customFolders: edited.customFolders.map((folder, at) => (at === index ? {...folder, ...changes} : folder))});
 
-  const previewWith = (work) =>
+  const previewWith = (work) => () =>
     action.run(async () => {
       setPreview(await work());
     });
+  // The editor's commands, one at a time: the previews open a confirmation before anything is
+  // applied.
+  const commands = [
+    {
+      label: '预览设置变更',
+      primary: true,
+      run: previewWith(() => brain.previewWorkspaceSettings({libraryId, settings: settingsRequest(edited)})),
+    },
+    {
+      label: '恢复默认选项',
+      run: previewWith(() => brain.previewWorkspaceSettings({libraryId, settings: defaultSettings(edited)})),
+    },
+    {label: '恢复上一份设置', run: previewWith(() => brain.previewPreviousWorkspaceSettings(libraryId))},
+    {label: '导入配置', run: previewWith(() => brain.previewWorkspaceConfiguration(libraryId))},
+    {
+      label: '导出配置',
+      run: () =>
+        action.run(async () => {
+          if ((await brain.exportWorkspaceConfiguration(libraryId)) === true) notify(tr('配置已导出'));
+        }),
+    },
+    {
+      label: '重建索引',
+      run: () =>
+        action.run(async () => {
+          await brain.refreshKnowledge();
+          notify(tr('索引已重建'));
+        }),
+    },
+  ];
 
   return (
     <div className="set-advanced">
@@ -294,65 +319,17 @@ function AdvancedEditor({current}) {
         <textarea rows={4} value={edited.exclusions} onChange={(event) => set({exclusions: event.target.value})} />
       </Field>
       <div className="set-actions">
-        <button
-          type="button"
-          className="btn primary"
-          disabled={action.busy}
-          onClick={() =>
-            previewWith(() => brain.previewWorkspaceSettings({libraryId, settings: settingsRequest(edited)}))
-          }
-        >
-          {tr('预览设置变更')}
-        </button>
-        <button
-          type="button"
-          className="btn"
-          disabled={action.busy}
-          onClick={() => previewWith(() => brain.previewWorkspaceSettings({libraryId, settings: defaultSettings(edited)}))}
-        >
-          {tr('恢复默认选项')}
-        </button>
-        <button
-          type="button"
-          className="btn"
-          disabled={action.busy}
-          onClick={() => previewWith(() => brain.previewPreviousWorkspaceSettings(libraryId))}
-        >
-          {tr('恢复上一份设置')}
-        </button>
-        <button
-          type="button"
-          className="btn"
-          disabled={action.busy}
-          onClick={() => previewWith(() => brain.previewWorkspaceConfiguration(libraryId))}
-        >
-          {tr('导入配置')}
-        </button>
-        <button
-          type="button"
-          className="btn"
-          disabled={action.busy}
-          onClick={() =>
-            action.run(async () => {
-              if ((await brain.exportWorkspaceConfiguration(libraryId)) === true) notify(tr('配置已导出'));
-            })
-          }
-        >
-          {tr('导出配置')}
-        </button>
-        <button
-          type="button"
-          className="btn"
-          disabled={action.busy}
-          onClick={() =>
-            action.run(async () => {
-              await brain.refreshKnowledge();
-              notify(tr('索引已重建'));
-            })
-          }
-        >
-          {tr('重建索引')}
-        </button>
+        {commands.map(({label, run, primary}) => (
+          <button
+            key={label}
+            type="button"
+            className={primary ? 'btn primary' : 'btn'}
+            disabled={action.busy}
+            onClick={run}
+          >
+            {tr(label)}
+          </button>
+        ))}
       </div>
       <ErrorLine error={action.error} />
       {preview && <SettingsPreviewDialog preview={preview} onClose={() => setPreview(null)} />}
@@ -624,12 +601,12 @@ function ProjectDialog({brains, project, onClose}) {
               {project.status === 'archived' ? tr('恢复项目') : tr('归档项目')}
             </button>
           )}
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="submit" form="set-project" className="btn primary" disabled={action.busy}>
-            {creating ? tr('创建项目') : tr('保存')}
-          </button>
+          <FormFooter
+            form="set-project"
+            label={creating ? tr('创建项目') : tr('保存')}
+            disabled={action.busy}
+            onCancel={onClose}
+          />
         </>
       }
     >
@@ -664,17 +641,19 @@ function ProjectDialog({brains, project, onClose}) {
           />
         </Field>
         <Field label={tr('关联工程目录（可选）')} hint={tr('只关联位置，不自动扫描、备份或开放 AI 权限。')}>
-          <span className="set-picker">
-            <input value={form.externalPath} readOnly placeholder={tr('未关联')} />
-            <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-              {tr('选择工程目录')}
-            </button>
+          <FolderPicker
+            path={form.externalPath}
+            placeholder={tr('未关联')}
+            chooseLabel={tr('选择工程目录')}
+            choosing={choose.busy}
+            onChoose={chooseFolder}
+          >
             {form.externalPath && (
               <button type="button" className="link" onClick={() => set({externalPath: ''})}>
                 {tr('清除')}
               </button>
             )}
-          </span>
+          </FolderPicker>
         </Field>
         <ErrorLine error={choose.error ?? action.error} />
       </form>

@@ -7,7 +7,7 @@ import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
 import {profiles} from './model.js';
-import {Dialog, ErrorLine, Field, Section, SubPage, useAction, useNewest} from './ui.jsx';
+import {Crumbs, Dialog, ErrorLine, Field, FolderPicker, SearchField, Section, SubPage, useAction, useNewest} from './ui.jsx';
 
 export const RECOVERY_PAGE = 50;
 
@@ -71,12 +71,7 @@ function DestinationDialog({request, onClose, onDone}) {
       </p>
       <p className="footnote">{tr('恢复的内容会放进所选文件夹里的一个新文件夹，不会覆盖资料库里的文件。')}</p>
       <Field label={tr('保存到')}>
-        <span className="set-picker">
-          <input value={folder} readOnly placeholder={tr('请选择文件夹')} />
-          <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-            {tr('选择', 'Choose')}
-          </button>
-        </span>
+        <FolderPicker path={folder} choosing={choose.busy} onChoose={chooseFolder} />
       </Field>
       <ErrorLine error={choose.error ?? action.error} />
     </Dialog>
@@ -327,26 +322,8 @@ export function RecoveryPage({route}) {
           }
         >
           <div className="set-toolbar">
-            <nav className="set-crumbs" aria-label={tr('位置')}>
-              <button type="button" className="link" onClick={() => setPrefix('')}>
-                {backup.name}
-              </button>
-              {crumbs.map((part, index) => (
-                <span key={index}>
-                  {' / '}
-                  <button type="button" className="link" onClick={() => setPrefix(crumbs.slice(0, index + 1).join('/'))}>
-                    {part}
-                  </button>
-                </span>
-              ))}
-            </nav>
-            <input
-              className="set-search"
-              type="search"
-              value={query}
-              placeholder={tr('搜索文件名')}
-              onChange={(event) => setQuery(event.target.value)}
-            />
+            <Crumbs root={backup.name} crumbs={crumbs} onEnter={setPrefix} />
+            <SearchField value={query} placeholder={tr('搜索文件名')} onChange={setQuery} />
           </div>
           <ErrorLine error={files.error} />
           <ul className="set-list set-recovery-files">

@@ -6,7 +6,7 @@ import {tr} from '../i18n.js';
 import {useNotices} from '../notices.jsx';
 import {offerSnapshot} from '../snapshot.js';
 import {cut, newId} from './model.js';
-import {Dialog, ErrorLine, Field, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 export const BACKUP_PREFIX = 'recallory-backups/my-workspace/';
@@ -114,16 +114,7 @@ export function StorageConnectionDialog({profile = null, purpose = 'backup', onC
     <Dialog
       title={editing ? tr('编辑存储连接') : tr('添加存储连接')}
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="submit" form="set-connection" className="btn primary" disabled={save.busy}>
-            {tr('保存连接')}
-          </button>
-        </>
-      }
+      footer={<FormFooter form="set-connection" label={tr('保存连接')} disabled={save.busy} onCancel={onClose} />}
     >
       <form id="set-connection" className="set-form" onSubmit={submit} autoComplete="off">
         <Field label={tr('连接名称')}>
@@ -157,12 +148,7 @@ export function StorageConnectionDialog({profile = null, purpose = 'backup', onC
         {form.target === 'local' ? (
           <>
             <Field label={tr('备份位置')} hint={tr('备份会保存在所选文件夹的“Cairn Backups”子文件夹里。')}>
-              <span className="set-picker">
-                <input value={form.localRoot} readOnly placeholder={tr('请选择文件夹')} />
-                <button type="button" className="btn" disabled={choose.busy} onClick={chooseFolder}>
-                  {tr('选择', 'Choose')}
-                </button>
-              </span>
+              <FolderPicker path={form.localRoot} choosing={choose.busy} onChoose={chooseFolder} />
             </Field>
             <ErrorLine error={choose.error} />
           </>

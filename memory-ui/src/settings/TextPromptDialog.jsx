@@ -2,7 +2,7 @@
 // A failure keeps the dialog open with its message.
 import {useState} from 'react';
 import {tr} from '../i18n.js';
-import {Dialog, ErrorLine, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, FormFooter, useAction} from './ui.jsx';
 
 // field: {label, initial, required, maxLength} or null for a plain confirmation.
 export function TextPromptDialog({title, description, field = null, confirmLabel, danger = false, onConfirm, onClose}) {
@@ -23,19 +23,13 @@ export function TextPromptDialog({title, description, field = null, confirmLabel
       title={title}
       onClose={onClose}
       footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button
-            type="submit"
-            form="set-prompt"
-            className={danger ? 'btn danger' : 'btn primary'}
-            disabled={missing || action.busy}
-          >
-            {confirmLabel ?? tr('确定')}
-          </button>
-        </>
+        <FormFooter
+          form="set-prompt"
+          label={confirmLabel ?? tr('确定')}
+          disabled={missing || action.busy}
+          danger={danger}
+          onCancel={onClose}
+        />
       }
     >
       <form id="set-prompt" className="set-form" onSubmit={submit}>

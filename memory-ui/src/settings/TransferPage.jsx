@@ -2,6 +2,7 @@
 // package of chosen libraries out, with the job's progress while it runs.
 import {useEffect, useState} from 'react';
 import {brain} from '../bridge.js';
+import {PickList} from '../components/PickList.jsx';
 import {tr} from '../i18n.js';
 import {useNotices} from '../notices.jsx';
 import {bumpRefresh, requestSnapshot, useSnapshot} from '../snapshot.js';
@@ -19,6 +20,9 @@ const FORMATS = Object.freeze([
   ['claude', 'Claude Code 对话'],
   ['package', 'Cairn备份包'],
 ]);
+
+// A project as a choice: the same project may be in more than one library.
+const projectChoice = (item) => [item.id, item.name, `${item.libraryId}:${item.id}`];
 
 function JobLine({job, label}) {
   if (!job) return null;
@@ -152,14 +156,12 @@ function ImportPart({running, setRunning}) {
         </Field>
         {!isPackage && (
           <Field label={tr('项目（可选）')}>
-            <select value={project} onChange={(event) => setProject(event.target.value)}>
-              <option value="">{tr('不指定项目')}</option>
-              {libraryProjects.map((item) => (
-                <option key={`${item.libraryId}:${item.id}`} value={item.id}>
-                  {item.name}
-                </option>
-              ))}
-            </select>
+            <PickList
+              value={project}
+              onChange={setProject}
+              none={tr('不指定项目')}
+              choices={libraryProjects.map(projectChoice)}
+            />
           </Field>
         )}
       </div>
@@ -258,14 +260,7 @@ function ExportPart({running, setRunning}) {
     <Section title={tr('导出')}>
       <div className="set-grid">
         <Field label={tr('范围')}>
-          <select value={project} onChange={(event) => setProject(event.target.value)}>
-            <option value="">{tr('整个大脑')}</option>
-            {projects.map((item) => (
-              <option key={`${item.libraryId}:${item.id}`} value={item.id}>
-                {item.name}
-              </option>
-            ))}
-          </select>
+          <PickList value={project} onChange={setProject} none={tr('整个大脑')} choices={projects.map(projectChoice)} />
         </Field>
       </div>
       <div className="set-checks">

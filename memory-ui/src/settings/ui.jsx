@@ -95,6 +95,34 @@ export function Dialog({title, onClose, children, footer, wide = false, classNam
   );
 }
 
+// A form dialog's footer: Cancel, then the button that submits the form whose id is `form`.
+export function FormFooter({form, label, disabled = false, danger = false, onCancel}) {
+  return (
+    <>
+      <button type="button" className="btn" onClick={onCancel}>
+        {tr('取消')}
+      </button>
+      <button type="submit" form={form} className={danger ? 'btn danger' : 'btn primary'} disabled={disabled}>
+        {label}
+      </button>
+    </>
+  );
+}
+
+// A folder chosen through the service's chooser: its path, read-only, and the button that asks
+// (then whatever else `children` adds).
+export function FolderPicker({path, placeholder, chooseLabel, choosing, onChoose, children}) {
+  return (
+    <span className="set-picker">
+      <input value={path} readOnly placeholder={placeholder ?? tr('请选择文件夹')} />
+      <button type="button" className="btn" disabled={choosing} onClick={onChoose}>
+        {chooseLabel ?? tr('选择', 'Choose')}
+      </button>
+      {children}
+    </span>
+  );
+}
+
 export function Section({title, note, actions, children, className = ''}) {
   return (
     <section className={['card', 'set-section', className].filter(Boolean).join(' ')}>
@@ -136,6 +164,39 @@ export function Switch({checked, onChange, label, disabled = false}) {
       <span className="set-switch-track" aria-hidden="true" />
       <span>{label}</span>
     </label>
+  );
+}
+
+// Where a listing stands: its root, then each folder on the way, each a way back to itself.
+// `onEnter` takes a folder's path ('' for the root).
+export function Crumbs({root, crumbs, onEnter}) {
+  return (
+    <nav className="set-crumbs" aria-label={tr('位置')}>
+      <button type="button" className="link" onClick={() => onEnter('')}>
+        {root}
+      </button>
+      {crumbs.map((part, index) => (
+        <span key={index}>
+          {' / '}
+          <button type="button" className="link" onClick={() => onEnter(crumbs.slice(0, index + 1).join('/'))}>
+            {part}
+          </button>
+        </span>
+      ))}
+    </nav>
+  );
+}
+
+// The search box of a listing's toolbar.
+export function SearchField({value, placeholder, onChange}) {
+  return (
+    <input
+      className="set-search"
+      type="search"
+      value={value}
+      placeholder={placeholder}
+      onChange={(event) => onChange(event.target.value)}
+    />
   );
 }
 
