@@ -25,13 +25,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
-#include "harness/http.h"
 #include "harness/options.h"
 #include "harness/process_tree.h"
 #include "harness/report.h"
 #include "harness/samples.h"
 #include "harness/temp_folder.h"
+#include "page_app/bench_driver.h"
 #include "page_app/loopback_site.h"
+#include "page_app/page_probes.h"
+#include "page_app/stubbed_browser.h"
 #include "page_app/stubbed_pages.h"
 #include "support/process.h"
 
@@ -43,23 +45,8 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kBench = "client-start";
 constexpr double kTargetRatio = 1.0;
-constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
 // Bounds on how long a broken launch may hang the run; never part of a result.
 constexpr auto kLaunchLimit = 60s;
-constexpr auto kEndLimit = 20s;
-
-// Answers null until the vault page is ready for input, then the page's clock.
-constexpr std::string_view kReadyProbe = R"(
-  const nav = performance.getEntriesByType('navigation')[0];
-  const unlock = document.getElementById('unlock');
-  const login = document.getElementById('login');
-  const status = document.getElementById('status');
-  if (!nav || !nav.domInteractive || !unlock || !login || !status) return null;
-  const shown = !unlock.hidden || !login.hidden;
-  const busy = [...document.querySelectorAll('button')].some((button) => button.disabled);
-  if (!shown || busy || status.textContent !== '') return null;
-  return {origin: performance.timeOrigin, interactive: nav.domInteractive, now: performance.now()};
-)";
 
 double epoch_ms(std::chrono::system_clock::time_point at) {
   return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
@@ -68,90 +55,6 @@ double epoch_ms(std::chrono::system_clock::time_point at) {
 Duration from_ms(double ms) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms));
 }
-
-// One WebKitWebDriver for the whole run; each launch is a session of its own.
-class Driver {
- public:
-  [[nodiscard]] static Result<std::unique_ptr<Driver>> start(const std::vector<std::string>& env,
-                                                             const std::filesystem::path& log) {
-    auto port = e2e::free_loopback_port();
-    if (!port) return std::unexpected(port.error());
-    auto child = process::spawn({.program = kDriver,
-                                 .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
-                                 .env = env,
-                                 .output_file = log});
-    if (!child) return fail("cannot start " + std::string(kDriver) + ": " + child.error());
-    std::unique_ptr<Driver> driver(new Driver(std::move(*child), *port));
-    const auto deadline = Clock::now() + 30s;
-    while (Clock::now() < deadline) {
-      auto reply = e2e::http_request("GET", driver->url("/status"), "");
-      if (reply && reply->status == 200) return driver;
-      std::this_thread::sleep_for(20ms);
-    }
-    return fail("WebKitWebDriver did not answer");
-  }
-  ~Driver() {
-    ::kill(child_.pid(), SIGTERM);
-    (void)child_.wait();
-  }
-
-  pid_t pid() const { return child_.pid(); }
-
-  [[nodiscard]] Status open(const std::string& binary, const std::vector<std::string>& args) {
-    json options{{"binary", binary}, {"args", args}};
-    auto created =
-        command("POST", "/session",
-                {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
-    if (!created) return fail("new session for " + binary + ": " + created.error());
-    session_ = created->value("sessionId", std::string());
-    if (session_.empty()) return fail("new session: no session id");
-    return {};
-  }
-  [[nodiscard]] Status navigate(const std::string& address) {
-    // A browser just started by the driver now and then refuses its first navigation with an
-    // "unknown error" that a second request does not meet; try a few times before failing.
-    auto went = command("POST", "/session/" + session_ + "/url", {{"url", address}});
-    for (int attempt = 1; !went && attempt < 3; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      went = command("POST", "/session/" + session_ + "/url", {{"url", address}});
-    }
-    if (!went) return fail("cannot open " + address + ": " + went.error());
-    return {};
-  }
-  [[nodiscard]] Result<json> execute(std::string_view script) {
-    return command("POST", "/session/" + session_ + "/execute/sync",
-                   {{"script", std::string(script)}, {"args", json::array()}});
-  }
-  // Ends the session and waits until everything it started is gone; what is left after the
-  // limit is ended by its id.
-  void close() {
-    if (!session_.empty()) (void)command("DELETE", "/session/" + session_);
-    session_.clear();
-    const auto deadline = Clock::now() + kEndLimit;
-    while (!descendants_of(pid()).empty() && Clock::now() < deadline)
-      std::this_thread::sleep_for(50ms);
-    for (pid_t left : descendants_of(pid())) ::kill(left, SIGKILL);
-  }
-
- private:
-  Driver(process::Child child, int port) : child_(std::move(child)), port_(port) {}
-  std::string url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-  }
-  Result<json> command(std::string_view method, std::string_view path, const json& body = nullptr) {
-    auto reply = e2e::http_request(method, url(path), body.is_null() ? "" : body.dump());
-    if (!reply) return std::unexpected(reply.error());
-    auto parsed = json::parse(reply->body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.contains("value"))
-      return fail("unreadable driver reply: " + reply->body);
-    if (reply->status != 200) return fail(parsed["value"].dump());
-    return parsed["value"];
-  }
-
-  process::Child child_;
-  int port_;
-  std::string session_;
-};
 
 struct Launch {
   Duration scripts_ran;
@@ -166,19 +69,15 @@ struct Program {
 };
 
 // Asks the page until it is ready; answers the page's report.
-Result<json> wait_until_ready(Driver& driver, Clock::time_point deadline) {
-  std::string last;
-  while (Clock::now() < deadline) {
-    auto answer = driver.execute(kReadyProbe);
-    if (answer && answer->is_object()) return *answer;
-    if (!answer) last = answer.error();
-    std::this_thread::sleep_for(1ms);
-  }
-  return fail("the vault page never became ready for input" +
-              (last.empty() ? std::string() : " (last: " + last + ")"));
+Result<json> wait_until_ready(BenchDriver& driver, Clock::time_point deadline) {
+  auto ready = poll_page(
+      [&](std::string_view script, const json& args) { return driver.execute(script, args); },
+      kVaultReadyProbe, json::array(), deadline);
+  if (!ready) return fail("the vault page never became ready for input: " + ready.error());
+  return ready;
 }
 
-Result<Launch> launch(Driver& driver, const Program& program) {
+Result<Launch> launch(BenchDriver& driver, const Program& program) {
   const auto start = std::chrono::system_clock::now();
   auto opened = driver.open(program.binary, program.args);
   if (opened && !program.page.empty()) opened = driver.navigate(program.page);
@@ -214,16 +113,6 @@ struct Side {
   }
 };
 
-// "301.2 MiB in 8 processes (web 180.1, network 20.3, the rest 100.8)"
-std::string mib(const TreeMemory& m) {
-  auto in_mib = [](std::size_t kib) { return static_cast<double>(kib) / 1024.0; };
-  char text[160];
-  std::snprintf(text, sizeof text, "%.1f MiB in %zu processes (web %.1f, network %.1f, rest %.1f)",
-                in_mib(m.pss_kib), m.processes, in_mib(m.web_kib), in_mib(m.network_kib),
-                in_mib(m.pss_kib - m.web_kib - m.network_kib));
-  return text;
-}
-
 void report(const Side& client, const Side& browser) {
   print_line(kBench, "client, scripts ran, median", milliseconds(client.scripts_ran.median()));
   print_line(kBench, "MiniBrowser, scripts ran, median",
@@ -237,8 +126,8 @@ void report(const Side& client, const Side& browser) {
              times_against(ratio(client.ready.median(), browser.ready.median()), kTargetRatio));
   auto client_memory = client.median_memory();
   auto browser_memory = browser.median_memory();
-  print_line(kBench, "client, PSS at ready, median", mib(client_memory));
-  print_line(kBench, "MiniBrowser, PSS at ready, median", mib(browser_memory));
+  print_line(kBench, "client, PSS at ready, median", describe(client_memory));
+  print_line(kBench, "MiniBrowser, PSS at ready, median", describe(browser_memory));
   double pss_ratio = browser_memory.pss_kib == 0 ? 0.0
                                                  : static_cast<double>(client_memory.pss_kib) /
                                                        static_cast<double>(browser_memory.pss_kib);
@@ -256,13 +145,8 @@ Status measure(std::size_t launches) {
   QUORL_TRY(server.start());
   const auto& root = home->path();
   // Both start from the same kind of private, persistent profile.
-  auto env = process::environment_with({{"HOME", (root / "home").string()},
-                                        {"XDG_DATA_HOME", (root / "data").string()},
-                                        {"XDG_CACHE_HOME", (root / "cache").string()},
-                                        {"XDG_CONFIG_HOME", (root / "config").string()},
-                                        {"XDG_STATE_HOME", (root / "state").string()},
-                                        {"GTK_A11Y", "none"}});
-  auto driver = Driver::start(env, root / "driver.log");
+  auto env = private_profile_env(root);
+  auto driver = BenchDriver::start(env, root / "driver.log");
   if (!driver) return fail(driver.error());
 
   // Both learn they are driven from "--automation". The client opens its vault page itself;

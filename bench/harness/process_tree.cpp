@@ -1,5 +1,6 @@
 #include "harness/process_tree.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +42,8 @@ std::string name_of(pid_t pid) {
   return name;
 }
 
-}  // namespace
-
-std::vector<pid_t> descendants_of(pid_t root) {
+// Every living process by its parent.
+std::multimap<pid_t, pid_t> children_by_parent() {
   std::multimap<pid_t, pid_t> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -52,6 +52,19 @@ std::vector<pid_t> descendants_of(pid_t root) {
     pid_t pid = std::stoi(name);
     if (auto parent = parent_of(pid)) children.emplace(*parent, pid);
   }
+  return children;
+}
+
+// The web engine's own processes and the helpers it runs them under, by their names.
+bool engine_process(pid_t pid) {
+  const std::string name = name_of(pid);
+  return name.starts_with("WebKit") || name == "bwrap" || name == "xdg-dbus-proxy";
+}
+
+// The processes below `root` that `keep` takes, and below each of them the same.
+template <class Keep>
+std::vector<pid_t> below(pid_t root, Keep keep) {
+  const auto children = children_by_parent();
   std::vector<pid_t> found;
   std::vector<pid_t> open{root};
   while (!open.empty()) {
@@ -59,11 +72,18 @@ std::vector<pid_t> descendants_of(pid_t root) {
     open.pop_back();
     auto [first, last] = children.equal_range(next);
     for (auto it = first; it != last; ++it) {
+      if (!keep(it->second)) continue;
       found.push_back(it->second);
       open.push_back(it->second);
     }
   }
   return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> descendants_of(pid_t root) {
+  return below(root, [](pid_t) { return true; });
 }
 
 TreeMemory memory_of(const std::vector<pid_t>& processes) {
@@ -78,6 +98,22 @@ TreeMemory memory_of(const std::vector<pid_t>& processes) {
     if (name.starts_with("WebKitNetworkPr")) memory.network_kib += *pss;
   }
   return memory;
+}
+
+std::vector<pid_t> engine_tree_of(pid_t program) {
+  auto found = below(program, engine_process);
+  found.insert(found.begin(), program);
+  return found;
+}
+
+std::string describe(const TreeMemory& memory) {
+  auto in_mib = [](std::size_t kib) { return static_cast<double>(kib) / 1024.0; };
+  char text[160];
+  std::snprintf(text, sizeof text, "%.1f MiB in %zu processes (web %.1f, network %.1f, rest %.1f)",
+                in_mib(memory.pss_kib), memory.processes, in_mib(memory.web_kib),
+                in_mib(memory.network_kib),
+                in_mib(memory.pss_kib - memory.web_kib - memory.network_kib));
+  return text;
 }
 
 }  // namespace quorl::bench

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "support/result.h"
@@ -24,5 +25,12 @@ struct TreeMemory {
 };
 // Processes that end while being read are left out.
 TreeMemory memory_of(const std::vector<pid_t>& processes);
+
+// `program` and the web engine's processes below it (its web, network and GPU processes, and
+// the sandbox and bus helpers they run under), without the other programs it started.
+std::vector<pid_t> engine_tree_of(pid_t program);
+
+// "301.2 MiB in 8 processes (web 180.1, network 20.3, rest 100.8)"
+std::string describe(const TreeMemory& memory);
 
 }  // namespace quorl::bench

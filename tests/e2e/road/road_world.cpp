@@ -89,6 +89,27 @@ Status RoadWorld::close_client() {
   return {};
 }
 
+Result<fs::path> RoadWorld::sign_in_and_open(std::string_view password) {
+  WebDriver& page = driver();
+  if (auto shown = page.wait_until("return !document.getElementById('login').hidden && "
+                                   "!document.getElementById('login').disabled;");
+      !shown)
+    return fail("no sign-in button: " + shown.error());
+  if (auto clicked = page.click("#login"); !clicked) return std::unexpected(clicked.error());
+  if (auto signed_in = page.wait_until("return !document.getElementById('unlock').hidden && "
+                                       "!document.getElementById('bind').disabled;");
+      !signed_in)
+    return fail("sign-in: " + signed_in.error() + logs());
+  if (auto typed = page.type("#password", password); !typed) return std::unexpected(typed.error());
+  if (auto clicked = page.click("#bind"); !clicked) return std::unexpected(clicked.error());
+  if (auto moved = page.wait_until("return location.pathname.endsWith('index.html');"); !moved)
+    return fail("the workspace did not open: " + moved.error() + logs());
+  const auto mounted = mounts_under(volumes());
+  if (mounted.size() != 1) return fail("no workspace volume after opening");
+  write_control_host(mounted.front().point / "Workspace");
+  return mounted.front().point;
+}
+
 void RoadWorld::end_everything_but_the_account_service() {
   // Ending the session closes the client's window, and the client ends through its exit event.
   // Whatever of this world still runs after that is ended, and whatever is still mounted under

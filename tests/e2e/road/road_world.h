@@ -43,6 +43,12 @@ class RoadWorld {
   // until the client is gone (a client left running would take the next start's window).
   [[nodiscard]] Status close_client();
 
+  // From the vault page of a client just opened: signs in through the stand-in browser, binds
+  // this device and opens the workspace with `password` by clicking, as a person does, until
+  // the workspace page shows; then has the control host serve the opened workspace. Answers
+  // the workspace volume's mount folder.
+  [[nodiscard]] Result<std::filesystem::path> sign_in_and_open(std::string_view password);
+
   WebDriver& driver() { return *driver_; }
   bool has_driver() const { return driver_ != nullptr; }
 

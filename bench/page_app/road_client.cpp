@@ -1,0 +1,71 @@
+#include "page_app/road_client.h"
+
+#include "harness/page_calls.h"
+
+namespace quorl::bench {
+namespace {
+
+constexpr std::string_view kPassword = "benchmark workspace";
+
+// What a person would have put into the workspace by then, through the same commands the
+// pages use: the pages then draw a node, an environment and a record.
+constexpr std::string_view kFill = R"(
+  const done = arguments[arguments.length - 1];
+  const invoke = (name, args) => window.__QUORL__.invoke(name, args);
+  const id = (answer, label) => answer.split('\n').find((line) => line.startsWith(label)).slice(label.length).trim();
+  (async () => {
+    const node = id(await invoke('node_add', {name: '新加坡办公 01', region: 'sg', kind: 'socks5',
+      host: '203.0.113.8', port: '1080', username: '', password: ''}), '节点编号');
+    await invoke('env_add', {name: '新加坡主店', region: 'sg', node, locale: 'en-SG',
+      window: '1440x900', scale: 'system', color: 'light'});
+    await invoke('memory_call', {method: 'saveNote', args: [{libraryId: 'default',
+      title: '发布前先跑完整测试', content: '每次发布前运行完整测试套件，并在记录里写明结果。',
+      project: 'default', kind: 'knowledge', status: 'confirmed', occurredAt: '2025-05-28',
+      supersedes: []}]});
+  })().then(() => done(null), (error) => done(String(error)));
+)";
+
+}  // namespace
+
+RoadClient::RoadClient()
+    : world_({.client = QUORL_BENCH_CLIENT,
+              .account_service = QUORL_BENCH_ACCOUNT_SERVICE,
+              .browser = QUORL_BENCH_BROWSER,
+              .account_origin = QUORL_BENCH_ACCOUNT_ORIGIN}) {}
+
+Result<std::unique_ptr<RoadClient>> RoadClient::open_workspace() {
+  std::unique_ptr<RoadClient> client(new RoadClient());
+  QUORL_TRY(client->world_.start());
+  QUORL_TRY(client->world_.open_client());
+  auto opened = client->world_.sign_in_and_open(kPassword);
+  if (!opened) return fail("taking the client to its workspace: " + opened.error());
+  QUORL_TRY(client->fill());
+  return client;
+}
+
+Status RoadClient::fill() {
+  auto filled = world_.driver().execute_async(kFill);
+  if (!filled) return fail("filling the workspace: " + filled.error());
+  if (!filled->is_null()) return fail("filling the workspace: " + filled->dump());
+  return {};
+}
+
+PageScript RoadClient::page() {
+  return [this](std::string_view script, const json& args) {
+    return world_.driver().execute(script, args);
+  };
+}
+
+Result<nlohmann::json> RoadClient::ask(std::string_view name, const json& args) {
+  auto outcome = e2e::invoke(world_.driver(), name, args);
+  if (!outcome) return std::unexpected(outcome.error());
+  if (outcome->rejection) return fail(outcome->rejection->dump());
+  return *outcome->value;
+}
+
+TreeMemory RoadClient::memory() const {
+  auto pid = world_.client_pid();
+  return pid ? memory_of(engine_tree_of(*pid)) : TreeMemory{};
+}
+
+}  // namespace quorl::bench
