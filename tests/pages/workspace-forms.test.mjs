@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { usePages, deferred } from './harness.mjs';
+import { clientState as baseState } from './workspace-core-state.mjs';
 
 const pages = usePages();
 
@@ -28,17 +29,11 @@ const ENV = {
 const NEW_ENV = { ...ENV, id: 'cccccccc-cccc-4ccc-8ccc-cccccccccccc', name: '日本 1', region: 'jp', nodeId: JP_NODE.id, backups: [] };
 const PLATFORM = { id: 'p1', name: '独立站', url: 'https://shop.example.com' };
 
+// The shared client state with this file's nodes, environment and platform.
 function clientState(changes = {}) {
-  return {
+  return baseState({
     version: '0.9.2（本机开发版）',
     workspace: '/ws/Workspace',
-    core: '/opt/quorl/bin/quorl',
-    runtime: {
-      platform: 'macos', browserPreparation: true, protectionSetup: true, nativeControl: true,
-      protectedLaunch: true, unavailableReason: null,
-    },
-    proxyCore: null,
-    bundledCore: true,
     copies: [
       { name: 'chrome', label: 'Google Chrome', kind: 'desktop', version: '126.0.1' },
       { name: 'codex', label: 'Codex', kind: 'cli', version: '' },
@@ -52,9 +47,8 @@ function clientState(changes = {}) {
     logs: {},
     regions: [{ code: 'us', defaultLocale: 'en-US' }, { code: 'jp', defaultLocale: 'ja-JP' }],
     audit: [{ message: '添加节点“洛杉矶 01”', at: 1767225600 }],
-    sessions: {},
     ...changes,
-  };
+  });
 }
 
 const LOCKED = { protectionSetup: false, nativeControl: false, protectedLaunch: false, unavailableReason: '此 Mac 预览版尚未接通系统级网络保护，暂不能启动环境。请使用已完成验收的版本。' };
