@@ -133,6 +133,21 @@ Status verify_backup(const fs::path& folder, const Backup& backup) {
   return {};
 }
 
+// A backup of the environment whose files are still what was recorded, and its folder.
+struct VerifiedBackup {
+  Backup backup;
+  fs::path folder;
+};
+
+Result<VerifiedBackup> verified_backup(const Context& context, Environment& environment,
+                                       std::string_view id) {
+  auto chosen = existing_backup(environment, id);
+  if (!chosen) return fail(chosen.error());
+  VerifiedBackup verified{**chosen, backup_folder(context, environment, (*chosen)->id)};
+  QUORL_TRY(verify_backup(verified.folder, verified.backup));
+  return verified;
+}
+
 std::string size_text(const Backup& backup) {
   return std::to_string(backup.files) + " 个文件，" + mebibytes(backup.bytes);
 }
@@ -215,11 +230,9 @@ Answer backup_restore(Context& context, const Arguments& arguments) {
   if (!session) return fail(session.error());
   auto environment = idle_environment(context, session->data(), arguments.positionals[0], "恢复");
   if (!environment) return fail(environment.error());
-  auto chosen = existing_backup(**environment, arguments.positionals[1]);
-  if (!chosen) return fail(chosen.error());
-  const Backup backup = **chosen;
-  const fs::path source = backup_folder(context, **environment, backup.id);
-  QUORL_TRY(verify_backup(source, backup));
+  auto verified = verified_backup(context, **environment, arguments.positionals[1]);
+  if (!verified) return fail(verified.error());
+  const auto& [backup, source] = *verified;
   QUORL_TRY(check_room(**environment, "（恢复前会先自动备份现有资料，需要一个空位）"));
 
   auto before = make_backup(context, **environment, "beforeRestore");
@@ -259,11 +272,9 @@ Answer backup_export(Context& context, const Arguments& arguments) {
   if (!session) return fail(session.error());
   auto environment = existing_environment(session->data(), arguments.positionals[0]);
   if (!environment) return fail(environment.error());
-  auto chosen = existing_backup(**environment, arguments.positionals[1]);
-  if (!chosen) return fail(chosen.error());
-  const Backup backup = **chosen;
-  const fs::path source = backup_folder(context, **environment, backup.id);
-  QUORL_TRY(verify_backup(source, backup));
+  auto verified = verified_backup(context, **environment, arguments.positionals[1]);
+  if (!verified) return fail(verified.error());
+  const auto& [backup, source] = *verified;
 
   const fs::path package = folder / ("Quorl-backup-" + backup.id);
   if (fs::exists(fs::symlink_status(package, error))) {
