@@ -9,7 +9,7 @@ import {useSnapshot} from '../snapshot.js';
 import {closeAddLibrary} from './addLibrary.js';
 import {createLibraryFrom} from './libraryCreation.js';
 import {CATEGORIES, categoryText, cut, lastPathElement, profiles, TEST_SYNC_MODE} from './model.js';
-import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FolderPicker, DialogFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 
@@ -73,7 +73,7 @@ export function AddLibraryDialog() {
       title={tr('添加资料库')}
       onClose={closeAddLibrary}
       footer={
-        <FormFooter
+        <DialogFooter
           form="set-add-library"
           label={submit.busy ? tr('正在添加…') : tr('添加资料库')}
           disabled={submit.busy || !snapshot}

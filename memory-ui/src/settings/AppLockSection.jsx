@@ -5,7 +5,7 @@ import {lockErrorText, tr} from '../i18n.js';
 import {offerLockState, useAppLock} from '../lock/appLock.js';
 import {PinField} from '../lock/PinField.jsx';
 import {RecoveryCode} from '../lock/RecoveryCode.jsx';
-import {Dialog, FormFooter, Section, useAction} from './ui.jsx';
+import {Dialog, DialogFooter, Section, useAction} from './ui.jsx';
 
 const IDLE_CHOICES = Object.freeze([0, 5, 15, 30]);
 
@@ -75,7 +75,7 @@ function LockDialog({kind, state, onClose}) {
       title={tr(titles[kind])}
       onClose={onClose}
       footer={
-        <FormFooter
+        <DialogFooter
           form="set-lock"
           label={kind === 'disable' ? tr('关闭应用锁') : tr('保存')}
           disabled={!ready || action.busy}

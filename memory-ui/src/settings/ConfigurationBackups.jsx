@@ -5,7 +5,7 @@ import {tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {bumpRefresh, offerSnapshot, useSnapshot} from '../snapshot.js';
-import {Dialog, ErrorLine, Section, useAction} from './ui.jsx';
+import {Dialog, DialogFooter, ErrorLine, Section, useAction} from './ui.jsx';
 
 const REASONS = Object.freeze({
   manual: '手动保存',
@@ -133,14 +133,13 @@ function RestoreDialog({backup, disabled, onClose, onRestored}) {
       title={tr('恢复这份配置')}
       onClose={onClose}
       footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="button" className="btn danger" disabled={!sure || disabled || action.busy} onClick={restore}>
-            {tr('确认恢复配置')}
-          </button>
-        </>
+        <DialogFooter
+          label={tr('确认恢复配置')}
+          disabled={!sure || disabled || action.busy}
+          danger
+          onConfirm={restore}
+          onCancel={onClose}
+        />
       }
     >
       <p>

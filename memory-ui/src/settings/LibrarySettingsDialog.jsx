@@ -16,7 +16,7 @@ import {
   systemTimeZone,
   WEEKDAYS,
 } from './model.js';
-import {Dialog, ErrorLine, Field, FormFooter, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, DialogFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 const HOURS = Array.from({length: 24}, (_, hour) => hour);
@@ -178,7 +178,7 @@ export function LibrarySettingsDialog({library, onClose}) {
     <Dialog
       title={tr('资料库设置')}
       onClose={onClose}
-      footer={<FormFooter form="set-library-settings" label={tr('保存')} disabled={action.busy} onCancel={onClose} />}
+      footer={<DialogFooter form="set-library-settings" label={tr('保存')} disabled={action.busy} onCancel={onClose} />}
     >
       <form id="set-library-settings" className="set-form" onSubmit={save}>
         <Field label={tr('显示名称')}>

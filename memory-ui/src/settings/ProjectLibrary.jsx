@@ -7,7 +7,7 @@ import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
 import {bumpRefresh, offerWorkspaceState, useWorkspaceState} from '../snapshot.js';
 import {cut, DEFAULT_TEMPLATES, defaultFolders, FOLDER_PURPOSES, newId} from './model.js';
-import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, Section, Switch, useAction} from './ui.jsx';
+import {Dialog, DialogFooter, ErrorLine, Field, FolderPicker, Section, Switch, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 100;
 
@@ -353,16 +353,7 @@ function SettingsPreviewDialog({preview, onClose}) {
       title={tr('确认配置变更')}
       onClose={onClose}
       wide
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="button" className="btn primary" disabled={action.busy} onClick={apply}>
-            {tr('确认应用')}
-          </button>
-        </>
-      }
+      footer={<DialogFooter label={tr('确认应用')} disabled={action.busy} onConfirm={apply} onCancel={onClose} />}
     >
       <p>{tr('只有确认后才会应用以下变更。')}</p>
       {details.length === 0 && changes.length === 0 ? (
@@ -432,14 +423,12 @@ function RelocateBrain({current}) {
           title={tr('更换资料库位置')}
           onClose={() => setConfirming(false)}
           footer={
-            <>
-              <button type="button" className="btn" onClick={() => setConfirming(false)}>
-                {tr('取消')}
-              </button>
-              <button type="button" className="btn primary" disabled={move.busy} onClick={relocate}>
-                {tr('复制校验并切换')}
-              </button>
-            </>
+            <DialogFooter
+              label={tr('复制校验并切换')}
+              disabled={move.busy}
+              onConfirm={relocate}
+              onCancel={() => setConfirming(false)}
+            />
           }
         >
           <dl className="set-facts">
@@ -601,7 +590,7 @@ function ProjectDialog({brains, project, onClose}) {
               {project.status === 'archived' ? tr('恢复项目') : tr('归档项目')}
             </button>
           )}
-          <FormFooter
+          <DialogFooter
             form="set-project"
             label={creating ? tr('创建项目') : tr('保存')}
             disabled={action.busy}

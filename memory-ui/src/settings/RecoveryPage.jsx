@@ -7,7 +7,19 @@ import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
 import {profiles} from './model.js';
-import {Crumbs, Dialog, ErrorLine, Field, FolderPicker, SearchField, Section, SubPage, useAction, useNewest} from './ui.jsx';
+import {
+  Crumbs,
+  Dialog,
+  DialogFooter,
+  ErrorLine,
+  Field,
+  FolderPicker,
+  SearchField,
+  Section,
+  SubPage,
+  useAction,
+  useNewest,
+} from './ui.jsx';
 
 export const RECOVERY_PAGE = 50;
 
@@ -53,16 +65,7 @@ function DestinationDialog({request, onClose, onDone}) {
     <Dialog
       title={tr('恢复到本机')}
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {tr('取消')}
-          </button>
-          <button type="button" className="btn primary" disabled={action.busy} onClick={start}>
-            {tr('开始恢复')}
-          </button>
-        </>
-      }
+      footer={<DialogFooter label={tr('开始恢复')} disabled={action.busy} onConfirm={start} onCancel={onClose} />}
     >
       <p>
         {request.paths.length === 1 && request.paths[0] === ''

@@ -6,7 +6,7 @@ import {tr} from '../i18n.js';
 import {useNotices} from '../notices.jsx';
 import {offerSnapshot} from '../snapshot.js';
 import {cut, newId} from './model.js';
-import {Dialog, ErrorLine, Field, FolderPicker, FormFooter, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, Field, FolderPicker, DialogFooter, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
 export const BACKUP_PREFIX = 'recallory-backups/my-workspace/';
@@ -114,7 +114,7 @@ export function StorageConnectionDialog({profile = null, purpose = 'backup', onC
     <Dialog
       title={editing ? tr('编辑存储连接') : tr('添加存储连接')}
       onClose={onClose}
-      footer={<FormFooter form="set-connection" label={tr('保存连接')} disabled={save.busy} onCancel={onClose} />}
+      footer={<DialogFooter form="set-connection" label={tr('保存连接')} disabled={save.busy} onCancel={onClose} />}
     >
       <form id="set-connection" className="set-form" onSubmit={submit} autoComplete="off">
         <Field label={tr('连接名称')}>

@@ -2,7 +2,7 @@
 // A failure keeps the dialog open with its message.
 import {useState} from 'react';
 import {tr} from '../i18n.js';
-import {Dialog, ErrorLine, FormFooter, useAction} from './ui.jsx';
+import {Dialog, ErrorLine, DialogFooter, useAction} from './ui.jsx';
 
 // field: {label, initial, required, maxLength} or null for a plain confirmation.
 export function TextPromptDialog({title, description, field = null, confirmLabel, danger = false, onConfirm, onClose}) {
@@ -23,7 +23,7 @@ export function TextPromptDialog({title, description, field = null, confirmLabel
       title={title}
       onClose={onClose}
       footer={
-        <FormFooter
+        <DialogFooter
           form="set-prompt"
           label={confirmLabel ?? tr('确定')}
           disabled={missing || action.busy}

@@ -95,14 +95,21 @@ export function Dialog({title, onClose, children, footer, wide = false, classNam
   );
 }
 
-// A form dialog's footer: Cancel, then the button that submits the form whose id is `form`.
-export function FormFooter({form, label, disabled = false, danger = false, onCancel}) {
+// A dialog's footer: Cancel, then the confirming button, which submits the form whose id is
+// `form`, or else runs `onConfirm`.
+export function DialogFooter({form, onConfirm, label, disabled = false, danger = false, onCancel}) {
   return (
     <>
       <button type="button" className="btn" onClick={onCancel}>
         {tr('取消')}
       </button>
-      <button type="submit" form={form} className={danger ? 'btn danger' : 'btn primary'} disabled={disabled}>
+      <button
+        type={form ? 'submit' : 'button'}
+        form={form}
+        className={danger ? 'btn danger' : 'btn primary'}
+        disabled={disabled}
+        onClick={onConfirm}
+      >
         {label}
       </button>
     </>
