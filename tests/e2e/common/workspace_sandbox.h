@@ -8,6 +8,7 @@
 
 #include "harness/webdriver.h"
 #include "road/account_service_standin.h"
+#include "road/road_world.h"
 
 namespace quorl::e2e {
 
@@ -17,12 +18,8 @@ namespace quorl::e2e {
 // that closing ends it, and whatever is still mounted under the folder is detached.
 class WorkspaceSandbox {
  public:
-  struct Programs {
-    std::filesystem::path client;
-    std::filesystem::path account_service;
-    std::filesystem::path browser;
-    std::string account_origin;  // the build's, e.g. "https://127.0.0.1:18443"
-  };
+  // The same programs as the main road's world.
+  using Programs = RoadWorld::Programs;
 
   explicit WorkspaceSandbox(Programs programs) : programs_(std::move(programs)) {}
   ~WorkspaceSandbox() { close(); }

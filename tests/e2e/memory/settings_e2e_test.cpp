@@ -74,6 +74,14 @@ class SettingsE2E : public ::testing::Test {
     ASSERT_TRUE(memory_.click_text(link));
   }
 
+  // Chooses the scripted import files and previews them, until `shown` is on the page.
+  Status preview_import(int files, std::string_view shown) {
+    QUORL_TRY(memory_.click_text("选择导入文件"));
+    QUORL_TRY(memory_.wait_text("已选择 " + std::to_string(files) + " 个文件"));
+    QUORL_TRY(memory_.click_text("预览导入"));
+    return memory_.wait_text(shown);
+  }
+
   // Chooses an option of a select as its change would.
   void choose(std::string_view select, std::string_view value) {
     auto chosen = memory_.script(
@@ -129,10 +137,8 @@ TEST_F(SettingsE2E, AnImportIsPreviewedExecutedAndFollowedToItsEnd) {
   open_settings();
   open_advanced("完整导入导出");
 
-  ASSERT_TRUE(memory_.click_text("选择导入文件"));
-  ASSERT_TRUE(memory_.wait_text("已选择 5 个文件"));
-  ASSERT_TRUE(memory_.click_text("预览导入"));
-  ASSERT_TRUE(memory_.wait_text("共 5 项待处理。"));
+  auto previewed = preview_import(5, "共 5 项待处理。");
+  ASSERT_TRUE(previewed) << previewed.error();
   ASSERT_TRUE(memory_.wait_text("导入笔记 3"));
 
   ASSERT_TRUE(memory_.click_text("确认导入"));
@@ -188,10 +194,8 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
                   {"chooseDirectory", json::array({restored.string()})}});
   open_advanced("完整导入导出");
   choose("select[name=format]", "package");
-  ASSERT_TRUE(memory_.click_text("选择导入文件"));
-  ASSERT_TRUE(memory_.wait_text("已选择 1 个文件"));
-  ASSERT_TRUE(memory_.click_text("预览导入"));
-  ASSERT_TRUE(memory_.wait_text("docs/导出核对.md"));
+  auto previewed = preview_import(1, "docs/导出核对.md");
+  ASSERT_TRUE(previewed) << previewed.error();
   ASSERT_TRUE(memory_.click_text("确认导入"));
   auto imported = memory_.wait_for("return document.body.innerText.includes('导入完成：新增');",
                                    json::array(), std::chrono::seconds(60));
