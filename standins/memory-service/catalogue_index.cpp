@@ -1,6 +1,6 @@
 #include "catalogue_index.h"
 
-#include "library_paths.h"
+#include "library_walk.h"
 
 namespace memory_standin {
 namespace {
@@ -31,33 +31,27 @@ LibraryIndex refreshed_index(Store& store, const LibraryView& view) {
     return index;
   }
   std::map<std::string, Kept> fresh;
-  fs::recursive_directory_iterator walk(view.root, fs::directory_options::skip_permission_denied,
-                                        error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+  error = walk_library(view, kMaxDepth, [&](const WalkedEntry& walked) {
     std::error_code entry_error;
-    std::string relative = relative_text(view.root, walk->path());
-    bool link = walk->is_symlink(entry_error);
-    std::string reason = reason_by_place(view, relative, link);
-    // Protected folders (hidden ones, the history) are not searched at all; deep trees stop.
-    if (walk->is_directory(entry_error) && !link) {
-      if (reason == "protected" || walk.depth() >= kMaxDepth) walk.disable_recursion_pending();
-      continue;
-    }
-    if (link || !walk->is_regular_file(entry_error) || reason == "protected") continue;
+    if (walked.link || !walked.entry.is_regular_file(entry_error) ||
+        reason_by_place(view, walked.relative, false) == "protected")
+      return true;
     if (fresh.size() >= kMaxFiles) {
       index.warnings.push_back("资料库文件过多，只索引了前 " + std::to_string(kMaxFiles) + " 个：" +
                                view.library.value("name", ""));
-      break;
+      return false;
     }
-    auto size = walk->file_size(entry_error);
-    auto written = walk->last_write_time(entry_error);
-    auto old = kept.find(relative);
+    auto size = walked.entry.file_size(entry_error);
+    auto written = walked.entry.last_write_time(entry_error);
+    auto old = kept.find(walked.relative);
     if (old != kept.end() && old->second.size == size && old->second.written == written) {
-      fresh.emplace(relative, std::move(old->second));
-      continue;
+      fresh.emplace(walked.relative, std::move(old->second));
+      return true;
     }
-    fresh.emplace(relative, Kept{size, written, examine_file(view, relative, walk->path())});
-  }
+    fresh.emplace(walked.relative,
+                  Kept{size, written, examine_file(view, walked.relative, walked.entry.path())});
+    return true;
+  });
   if (error)
     index.warnings.push_back("部分目录暂时无法读取：" + view.library.value("name", "") + "（" +
                              error.message() + "）");

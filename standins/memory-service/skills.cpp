@@ -9,6 +9,7 @@
 #include "json_file.h"
 #include "libraries.h"
 #include "library_paths.h"
+#include "library_walk.h"
 
 namespace memory_standin::skills {
 namespace {
@@ -27,21 +28,13 @@ std::string text_field(const json& fields, const char* key) {
 // The skill files of one library, by relative path.
 std::vector<std::string> skill_paths(const LibraryView& view) {
   std::vector<std::string> found;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(view.root, fs::directory_options::skip_permission_denied,
-                                        error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+  (void)walk_library(view, kMaxDepth, [&](const WalkedEntry& walked) {
     std::error_code entry_error;
-    std::string relative = relative_text(view.root, walk->path());
-    bool link = walk->is_symlink(entry_error);
-    if (walk->is_directory(entry_error) && !link) {
-      if (reason_by_place(view, relative, false) == "protected" || walk.depth() >= kMaxDepth)
-        walk.disable_recursion_pending();
-      continue;
-    }
-    if (!link && walk->path().filename() == kSkillFile && walk->is_regular_file(entry_error))
-      found.push_back(relative);
-  }
+    if (!walked.link && walked.entry.path().filename() == kSkillFile &&
+        walked.entry.is_regular_file(entry_error))
+      found.push_back(walked.relative);
+    return true;
+  });
   std::sort(found.begin(), found.end());
   return found;
 }
