@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <vector>
 
 namespace memory_standin {
 namespace {
@@ -22,11 +23,21 @@ void append_hex(std::string& text, unsigned char byte) {
 
 }  // namespace
 
+std::string hex_of(std::span<const unsigned char> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) append_hex(text, byte);
+  return text;
+}
+
+std::string random_hex(std::size_t count) {
+  std::vector<unsigned char> bytes(count);
+  RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
+  return hex_of(bytes);
+}
+
 std::string new_id(std::string_view prefix) {
-  std::string id(prefix);
-  id.push_back('-');
-  for (unsigned char byte : random_bytes<6>()) append_hex(id, byte);
-  return id;
+  return std::string(prefix) + "-" + random_hex(6);
 }
 
 std::string new_uuid() {

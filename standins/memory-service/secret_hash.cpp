@@ -6,22 +6,14 @@
 
 #include <vector>
 
+#include "ids.h"
+
 namespace memory_standin {
 namespace {
 
 constexpr int kIterations = 120'000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
-
-std::string hex(const std::vector<unsigned char>& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
-  }
-  return text;
-}
 
 std::vector<unsigned char> unhex(std::string_view text) {
   auto digit = [](char c) -> int {
@@ -53,8 +45,8 @@ std::vector<unsigned char> derive(std::string_view secret, const std::vector<uns
 json hash_secret(std::string_view secret) {
   std::vector<unsigned char> salt(kSaltBytes);
   RAND_bytes(salt.data(), static_cast<int>(salt.size()));
-  return {{"salt", hex(salt)},
-          {"hash", hex(derive(secret, salt, kIterations))},
+  return {{"salt", hex_of(salt)},
+          {"hash", hex_of(derive(secret, salt, kIterations))},
           {"iterations", kIterations}};
 }
 

@@ -1,10 +1,9 @@
 #include "store.h"
 
-#include <openssl/rand.h>
-
 #include <cstdlib>
 
 #include "arguments.h"
+#include "ids.h"
 #include "json_file.h"
 #include "snapshot.h"
 
@@ -16,18 +15,6 @@ constexpr std::string_view kRevisionFile = "revision.json";
 std::filesystem::path env_path(const char* name, const std::filesystem::path& fallback) {
   const char* value = std::getenv(name);
   return value && *value ? std::filesystem::path(value) : fallback;
-}
-
-std::string random_hex(std::size_t bytes) {
-  std::vector<unsigned char> buffer(bytes);
-  RAND_bytes(buffer.data(), static_cast<int>(buffer.size()));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : buffer) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
-  }
-  return text;
 }
 
 }  // namespace
