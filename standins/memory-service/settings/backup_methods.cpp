@@ -4,7 +4,6 @@
 #include "arguments.h"
 #include "clock_text.h"
 #include "common.h"
-#include "connections.h"
 #include "json_file.h"
 #include "libraries.h"
 #include "library_files.h"
@@ -27,12 +26,7 @@ constexpr std::int64_t kImagePreviewLimit = 10 << 20;
 RemoteLibrary remote_of(Store& store, const json& library) {
   if (library.value("syncMode", "") == "local")
     refuse("这个资料库仅在本机使用，没有备份历史；请先在资料库设置中添加备份。");
-  json connection = backup_target(store, library.value("profileId", json("")).is_string()
-                                             ? library.value("profileId", "")
-                                             : "");
-  std::string remote_id =
-      library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
-  return RemoteLibrary(connection, remote_id.empty() ? library.value("id", "") : remote_id);
+  return remote_of_library(store, library);
 }
 
 std::string relative_argument(const json& args, std::size_t index, std::string_view what) {

@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "clock_text.h"
 #include "common.h"
+#include "connections.h"
 #include "ids.h"
 #include "json_file.h"
 
@@ -168,6 +169,15 @@ json remote_libraries(const json& profile) {
     return a.value("updatedAt", "") > b.value("updatedAt", "");
   });
   return found;
+}
+
+RemoteLibrary remote_of_library(Store& store, const json& library) {
+  json connection = backup_target(store, library.value("profileId", json("")).is_string()
+                                             ? library.value("profileId", "")
+                                             : "");
+  std::string remote_id =
+      library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
+  return RemoteLibrary(connection, remote_id.empty() ? library.value("id", "") : remote_id);
 }
 
 }  // namespace memory_standin::settings

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store.h"
+
 namespace memory_standin::settings {
 
 using json = nlohmann::json;
@@ -73,5 +75,9 @@ class RemoteLibrary {
 // The libraries kept on a local-folder connection, each {id, name, category, updatedAt, files,
 // bytes} from its newest set, newest first.
 json remote_libraries(const json& profile);
+
+// Where a library's backups are kept: on its connection (refused as `backup_target` refuses),
+// under its remote identifier, which is its own unless it was attached to backups kept before.
+RemoteLibrary remote_of_library(Store& store, const json& library);
 
 }  // namespace memory_standin::settings

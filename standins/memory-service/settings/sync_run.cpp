@@ -8,7 +8,6 @@
 #include "arguments.h"
 #include "clock_text.h"
 #include "common.h"
-#include "connections.h"
 #include "json_file.h"
 #include "libraries.h"
 #include "library_files.h"
@@ -179,13 +178,7 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, Counts& 
 
 void run_checked(Store& store, json library) {
   bool two_way = libraries::is_test(library);
-  json connection = backup_target(store, library.value("profileId", json("")).is_string()
-                                             ? library.value("profileId", "")
-                                             : "");
-  std::string remote_id =
-      library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
-  if (remote_id.empty()) remote_id = library.value("id", "");
-  RemoteLibrary remote(connection, remote_id);
+  RemoteLibrary remote = remote_of_library(store, library);
   if (!remote.exists()) remote.describe(library.value("name", ""), library.value("category", ""));
 
   std::string id = library.value("id", "");
@@ -227,7 +220,7 @@ void run_checked(Store& store, json library) {
   library["status"] = "idle";
   library["lastSync"] = now;
   library["lastError"] = nullptr;
-  library["remoteId"] = remote_id;
+  library["remoteId"] = remote.remote_id();
   library["counts"] = {{"conflicts", 0}, {"uploaded", counts.uploaded}};
   library["backupTask"] = {{"status", "complete"},
                            {"sourceWait", false},
@@ -280,12 +273,7 @@ std::filesystem::path download_remote_file(Store& store, std::string_view librar
   FileMap base = load_sync_state(store, library.value("id", "")).base;
   auto found = base.find(*path);
   if (found == base.end()) refuse("云端没有这个文件：" + *path);
-  json connection = backup_target(store, library.value("profileId", json("")).is_string()
-                                             ? library.value("profileId", "")
-                                             : "");
-  std::string remote_id =
-      library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
-  RemoteLibrary remote(connection, remote_id.empty() ? library.value("id", "") : remote_id);
+  RemoteLibrary remote = remote_of_library(store, library);
   auto target = inside_library(library_root(library), *path);
   if (std::filesystem::exists(target)) refuse("本机已有这个文件：" + *path);
   write_text(target, remote.get(found->second.sha256));
