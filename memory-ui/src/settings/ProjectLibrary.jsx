@@ -2,6 +2,7 @@
 // Both sections read the workspace state; every change answers the new workspace state.
 import {useMemo, useState} from 'react';
 import {brain} from '../bridge.js';
+import {PickList} from '../components/PickList.jsx';
 import {tr} from '../i18n.js';
 import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
@@ -10,6 +11,8 @@ import {cut, DEFAULT_TEMPLATES, defaultFolders, FOLDER_PURPOSES, newId} from './
 import {Dialog, DialogFooter, ErrorLine, Field, FolderPicker, Section, Switch, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 100;
+
+const libraryChoice = (item) => [item.libraryId, item.name];
 
 function changed(answer) {
   offerWorkspaceState(answer);
@@ -57,13 +60,7 @@ export function ProjectLibrarySection() {
       ))}
       {brains.length > 1 && (
         <Field label={tr('资料库')}>
-          <select value={current?.libraryId ?? ''} onChange={(event) => choose(event.target.value)}>
-            {brains.map((item) => (
-              <option key={item.libraryId} value={item.libraryId}>
-                {item.name}
-              </option>
-            ))}
-          </select>
+          <PickList value={current?.libraryId ?? ''} onChange={choose} choices={brains.map(libraryChoice)} />
         </Field>
       )}
       {current ? (
@@ -603,22 +600,18 @@ function ProjectDialog({brains, project, onClose}) {
         {creating && (
           <div className="two">
             <Field label={tr('资料库')}>
-              <select value={form.libraryId} onChange={(event) => set({libraryId: event.target.value, templateId: ''})}>
-                {brains.map((item) => (
-                  <option key={item.libraryId} value={item.libraryId}>
-                    {item.name}
-                  </option>
-                ))}
-              </select>
+              <PickList
+                value={form.libraryId}
+                onChange={(libraryId) => set({libraryId, templateId: ''})}
+                choices={brains.map(libraryChoice)}
+              />
             </Field>
             <Field label={tr('模板')}>
-              <select value={templateId} onChange={(event) => set({templateId: event.target.value})}>
-                {templates.map((template) => (
-                  <option key={template.id} value={template.id}>
-                    {tr(template.name)}
-                  </option>
-                ))}
-              </select>
+              <PickList
+                value={templateId}
+                onChange={(chosen) => set({templateId: chosen})}
+                choices={templates.map((template) => [template.id, tr(template.name)])}
+              />
             </Field>
           </div>
         )}
