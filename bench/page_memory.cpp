@@ -7,8 +7,6 @@
 // stand-ins it started), and of MiniBrowser and everything it started.
 //
 //   quorl_bench_page_memory [--minutes N] [--seconds N]     (default 10 minutes)
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,10 +14,7 @@
 
 #include "harness/options.h"
 #include "harness/report.h"
-#include "harness/temp_folder.h"
 #include "page_app/page_road.h"
-#include "page_app/road_client.h"
-#include "page_app/stubbed_browser.h"
 
 namespace quorl::bench {
 namespace {
@@ -29,8 +24,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kBench = "page-memory";
 constexpr double kTargetRatio = 1.0;
 constexpr auto kSampleEvery = 30s;
-// Bounds on how long a broken page may hang the run; never part of a result.
-constexpr auto kPageLimit = 60s;
 
 struct Series {
   std::vector<TreeMemory> samples;
@@ -89,11 +82,9 @@ void report(const Series& client, const Series& browser, std::chrono::seconds pe
 }
 
 Status measure(std::chrono::seconds period) {
-  auto home = TempFolder::create("quorl-bench-page-memory");
-  if (!home) return fail(home.error());
-  auto client = QUORL_TRY(RoadClient::open_workspace());
-  auto browser = QUORL_TRY(StubbedBrowser::start(home->path()));
-  QUORL_TRY(learn_road(browser->answers(), browser->page(), *client, false));
+  auto sides = QUORL_TRY(open_both_sides("quorl-bench-page-memory", false));
+  auto& client = sides.client;
+  auto& browser = sides.browser;
 
   // Both show a freshly loaded workspace page, drawn with its data, before the first sample.
   for (const PageScript& page : {client->page(), browser->page()}) {
@@ -118,16 +109,19 @@ Status measure(std::chrono::seconds period) {
   return {};
 }
 
+// The period: --seconds when given, else --minutes.
+quorl::Result<std::chrono::seconds> period_option(int argc, char** argv) {
+  auto minutes = QUORL_TRY(count_option(argc, argv, "--minutes", 10));
+  auto seconds = QUORL_TRY(count_option(argc, argv, "--seconds", 0));
+  if (seconds > 0) return std::chrono::seconds(seconds);
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::minutes(minutes));
+}
+
 }  // namespace
 }  // namespace quorl::bench
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  signal(SIGPIPE, SIG_IGN);
-  auto minutes = count_option(argc, argv, "--minutes", 10);
-  auto seconds = count_option(argc, argv, "--seconds", 0);
-  if (!minutes || !seconds)
-    return finish(kBench, quorl::fail(!minutes ? minutes.error() : seconds.error()));
-  auto period = *seconds > 0 ? std::chrono::seconds(*seconds) : std::chrono::minutes(*minutes);
-  return finish(kBench, measure(std::chrono::duration_cast<std::chrono::seconds>(period)));
+  return run_benchmark(
+      kBench, [&]() -> quorl::Status { return measure(QUORL_TRY(period_option(argc, argv))); });
 }

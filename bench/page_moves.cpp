@@ -10,32 +10,31 @@
 // page as it does once the workspace has opened, and the workspace page's memory entry is
 // clicked. The sides take turns at going first; the first round is not counted. Needs a
 // display and a session bus (scripts/bench provides both).
-#include <signal.h>
-
-#include <chrono>
-
 #include "harness/options.h"
 #include "harness/report.h"
 #include "harness/samples.h"
-#include "harness/temp_folder.h"
 #include "page_app/page_road.h"
-#include "page_app/road_client.h"
-#include "page_app/stubbed_browser.h"
 
 namespace quorl::bench {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr std::string_view kBench = "page-moves";
 constexpr double kTargetRatio = 1.0;
-// Bounds on how long a broken round may hang the run; never part of a result.
-constexpr auto kPageLimit = 60s;
+
+struct MoveSamples {
+  Samples scripts_ran;
+  Samples drawn;
+
+  void add(const MoveTimes& times) {
+    scripts_ran.add(times.scripts_ran);
+    drawn.add(times.drawn);
+  }
+};
 
 struct Side {
   PageScript page;
-  Samples to_workspace;
-  Samples to_memory;
+  MoveSamples to_workspace;
+  MoveSamples to_memory;
 };
 
 // One round on one side: the vault page, then both moves.
@@ -50,30 +49,29 @@ Status round(Side& side, bool counted) {
   return {};
 }
 
-void report_move(std::string_view move, const Samples& client, const Samples& browser) {
+void report_move(std::string_view move, const MoveSamples& client, const MoveSamples& browser) {
   const std::string name(move);
-  print_line(kBench, "client, " + name + ", median", milliseconds(client.median()));
-  print_line(kBench, "MiniBrowser, " + name + ", median", milliseconds(browser.median()));
+  print_line(kBench, "client, " + name + ", scripts ran",
+             milliseconds(client.scripts_ran.median()));
+  print_line(kBench, "MiniBrowser, " + name + ", scripts ran",
+             milliseconds(browser.scripts_ran.median()));
+  print_line(kBench, "client, " + name + ", drawn", milliseconds(client.drawn.median()));
+  print_line(kBench, "MiniBrowser, " + name + ", drawn", milliseconds(browser.drawn.median()));
   print_line(kBench, name + ", client / MiniBrowser",
-             times_against(ratio(client.median(), browser.median()), kTargetRatio));
+             times_against(ratio(client.drawn.median(), browser.drawn.median()), kTargetRatio));
 }
 
 Status measure(std::size_t rounds) {
-  auto home = TempFolder::create("quorl-bench-page-moves");
-  if (!home) return fail(home.error());
-  auto client = QUORL_TRY(RoadClient::open_workspace());
-  auto browser = QUORL_TRY(StubbedBrowser::start(home->path()));
-  QUORL_TRY(learn_road(browser->answers(), browser->page(), *client, true));
-
-  Side client_side{.page = client->page()};
-  Side browser_side{.page = browser->page()};
+  auto sides = QUORL_TRY(open_both_sides("quorl-bench-page-moves", true));
+  Side client{.page = sides.client->page()};
+  Side browser{.page = sides.browser->page()};
   for (std::size_t i = 0; i <= rounds; ++i) {
     bool client_first = i % 2 == 0;
-    QUORL_TRY(round(client_first ? client_side : browser_side, i > 0));
-    QUORL_TRY(round(client_first ? browser_side : client_side, i > 0));
+    QUORL_TRY(round(client_first ? client : browser, i > 0));
+    QUORL_TRY(round(client_first ? browser : client, i > 0));
   }
-  report_move(kToWorkspace.name, client_side.to_workspace, browser_side.to_workspace);
-  report_move(kToMemory.name, client_side.to_memory, browser_side.to_memory);
+  report_move(kToWorkspace.name, client.to_workspace, browser.to_workspace);
+  report_move(kToMemory.name, client.to_memory, browser.to_memory);
   return {};
 }
 
@@ -82,7 +80,7 @@ Status measure(std::size_t rounds) {
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  signal(SIGPIPE, SIG_IGN);
-  auto rounds = count_option(argc, argv, "--rounds", 10);
-  return finish(kBench, rounds ? measure(*rounds) : quorl::fail(rounds.error()));
+  return run_benchmark(kBench, [&]() -> quorl::Status {
+    return measure(QUORL_TRY(count_option(argc, argv, "--rounds", 10)));
+  });
 }

@@ -1,5 +1,6 @@
 #include "harness/report.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,11 @@ int finish(std::string_view bench, const Status& measured) {
   std::string line = std::string(bench) + ": " + measured.error() + "\n";
   std::fputs(line.c_str(), stderr);
   return 1;
+}
+
+int run_benchmark(std::string_view bench, const std::function<Status()>& measure) {
+  std::signal(SIGPIPE, SIG_IGN);
+  return finish(bench, measure());
 }
 
 }  // namespace quorl::bench

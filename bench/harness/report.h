@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,9 @@ std::string per_second_against(double count, Duration elapsed, std::string_view 
 
 // A benchmark that could not measure says why on standard error; answers the process's status.
 int finish(std::string_view bench, const Status& measured);
+
+// The whole of a benchmark's main: writes to a process that went away fail instead of ending
+// this one, then `measure` runs and its outcome is reported as by finish.
+int run_benchmark(std::string_view bench, const std::function<Status()>& measure);
 
 }  // namespace quorl::bench

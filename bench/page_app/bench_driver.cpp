@@ -65,6 +65,13 @@ Status BenchDriver::navigate(const std::string& address) {
   return {};
 }
 
+Status BenchDriver::resize(int width, int height) {
+  auto resized = command("POST", "/session/" + session_ + "/window/rect",
+                         {{"width", width}, {"height", height}});
+  if (!resized) return fail("cannot resize the window: " + resized.error());
+  return {};
+}
+
 Result<BenchDriver::json> BenchDriver::execute(std::string_view script, json args) {
   return command("POST", "/session/" + session_ + "/execute/sync",
                  {{"script", std::string(script)}, {"args", std::move(args)}});

@@ -35,6 +35,8 @@ class BenchDriver {
   // A new session that starts `binary` with `args`.
   [[nodiscard]] Status open(const std::string& binary, const std::vector<std::string>& args);
   [[nodiscard]] Status navigate(const std::string& address);
+  // Sets the outer size of the session's window.
+  [[nodiscard]] Status resize(int width, int height);
   // Runs a function body in the session's page; `args` are its arguments.
   [[nodiscard]] Result<json> execute(std::string_view script, json args = json::array());
   // Ends the session and waits until everything it started is gone; what is left after a

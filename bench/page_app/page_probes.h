@@ -23,8 +23,8 @@ inline constexpr std::string_view kVaultReadyProbe = R"(
 )";
 
 // A move from one page to the next, made the same way in the client and in the baseline: a
-// script run in the old page, and a probe that answers {now: the new page's clock} once the
-// new page is drawn with its data.
+// script run in the old page, and a probe that answers {now: the new page's clock, scripts: the
+// end of its DOMContentLoaded} once the new page is drawn with its data.
 struct PageMove {
   std::string_view name;
   std::string_view trigger;
@@ -54,7 +54,8 @@ inline constexpr PageMove kToWorkspace{
       if (!overview || !version || version.childElementCount === 0) return null;
       if (!account || account.dataset.phase !== 'idle') return null;
       if (overview.getBoundingClientRect().height === 0) return null;
-      return {now: performance.now()};
+      const nav = performance.getEntriesByType('navigation')[0];
+      return {now: performance.now(), scripts: nav ? nav.domContentLoadedEventEnd : 0};
     )",
 };
 
@@ -81,7 +82,8 @@ inline constexpr PageMove kToMemory{
       if (!environment || environment.disabled || environment.options.length < 2) return null;
       if (!page.querySelector('.quorl-recent-list li')) return null;
       if (page.getBoundingClientRect().height === 0) return null;
-      return {now: performance.now()};
+      const nav = performance.getEntriesByType('navigation')[0];
+      return {now: performance.now(), scripts: nav ? nav.domContentLoadedEventEnd : 0};
     )",
 };
 

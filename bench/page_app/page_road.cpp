@@ -13,7 +13,6 @@ constexpr auto kLearnLimit = 15s;
 constexpr int kLearnPasses = 5;
 // The pages' own timers (the heartbeat each second) ask their first calls meanwhile.
 constexpr auto kTimersSettle = 1500ms;
-constexpr auto kPageLimit = 60s;
 
 // What the client answers on any page for the vault page's first questions and the workspace
 // page's first read.
@@ -21,6 +20,10 @@ constexpr std::string_view kFirstAnswers[] = {"account_status", "vault_has_notic
 
 double number(const json& answer, const char* key) {
   return answer.value(key, 0.0);
+}
+
+Duration from_ms(double ms) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms));
 }
 
 }  // namespace
@@ -37,16 +40,16 @@ Status load_vault(const PageScript& page, Clock::time_point deadline) {
   return {};
 }
 
-Result<Duration> make_move(const PageScript& page, const PageMove& move,
-                           Clock::time_point deadline) {
+Result<MoveTimes> make_move(const PageScript& page, const PageMove& move,
+                            Clock::time_point deadline) {
   auto triggered = page(move.trigger, json::array());
   if (!triggered) return fail(std::string(move.name) + ": " + triggered.error());
   if (*triggered != json(true))
     return fail(std::string(move.name) + ": the old page could not make the move");
   auto drawn = poll_page(page, move.drawn, json::array(), deadline);
   if (!drawn) return fail(std::string(move.name) + ": " + drawn.error());
-  return std::chrono::duration_cast<Duration>(
-      std::chrono::duration<double, std::milli>(number(*drawn, "now")));
+  return MoveTimes{.scripts_ran = from_ms(number(*drawn, "scripts")),
+                   .drawn = from_ms(number(*drawn, "now"))};
 }
 
 Status learn_road(StubAnswers& answers, const PageScript& browser, RoadClient& client,
@@ -75,6 +78,16 @@ Status learn_road(StubAnswers& answers, const PageScript& browser, RoadClient& c
     if (drawn && learnt == 0) return {};
   }
   return fail("the baseline's pages were never drawn with the client's answers: " + last);
+}
+
+Result<BothSides> open_both_sides(std::string_view name, bool to_memory) {
+  auto home = QUORL_TRY(TempFolder::create(name));
+  auto client = QUORL_TRY(RoadClient::open_workspace());
+  auto browser = QUORL_TRY(StubbedBrowser::start(home.path()));
+  auto viewport = QUORL_TRY(client->page()("return [innerWidth, innerHeight];", json::array()));
+  QUORL_TRY(browser->match_viewport(viewport.at(0).get<int>(), viewport.at(1).get<int>()));
+  QUORL_TRY(learn_road(browser->answers(), browser->page(), *client, to_memory));
+  return BothSides{std::move(home), std::move(client), std::move(browser)};
 }
 
 }  // namespace quorl::bench

@@ -1,6 +1,7 @@
 #include "page_app/road_client.h"
 
 #include "harness/page_calls.h"
+#include "road_programs.h"
 
 namespace quorl::bench {
 namespace {
@@ -28,10 +29,10 @@ constexpr std::string_view kFill = R"(
 }  // namespace
 
 RoadClient::RoadClient()
-    : world_({.client = QUORL_BENCH_CLIENT,
-              .account_service = QUORL_BENCH_ACCOUNT_SERVICE,
-              .browser = QUORL_BENCH_BROWSER,
-              .account_origin = QUORL_BENCH_ACCOUNT_ORIGIN}) {}
+    : world_({.client = kRoadClient,
+              .account_service = kRoadAccountService,
+              .browser = kRoadBrowser,
+              .account_origin = kRoadAccountOrigin}) {}
 
 Result<std::unique_ptr<RoadClient>> RoadClient::open_workspace() {
   std::unique_ptr<RoadClient> client(new RoadClient());
