@@ -50,6 +50,10 @@ json all(Store& store) {
   return kept["libraries"];
 }
 
+bool exist(const Store& store) {
+  return !store.read_kept(kFile, json()).is_null();
+}
+
 void save_all(Store& store, const json& list) {
   store.write(kFile, {{"libraries", list}});
   store.changed();

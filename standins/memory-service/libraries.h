@@ -19,6 +19,8 @@ using json = nlohmann::json;
 // one project to start with.
 
 json all(Store& store);
+// Whether the list was ever made: a service that only starts never makes the first library.
+bool exist(const Store& store);
 // Replaces the list and announces the change.
 void save_all(Store& store, const json& list);
 std::optional<json> find(Store& store, std::string_view id);

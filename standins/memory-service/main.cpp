@@ -13,6 +13,7 @@
 #include "app_lock.h"
 #include "scenario.h"
 #include "service_loop.h"
+#include "settings/scheduled_runs.h"
 #include "standin_log.h"
 #include "store.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   memory_standin::Store store(memory_standin::Places::from_environment(data_dir),
                               {.retry_base = std::chrono::milliseconds(scenario->retry_base_ms)});
   memory_standin::app_lock::start(store);
+  memory_standin::settings::start(store);
   memory_standin::ServiceLoop loop(std::move(*scenario), store, log);
   int status = loop.run();
   log.record({{"exit", status}});

@@ -42,17 +42,22 @@ void arm_schedules(Store& store) {
 }
 
 void start(Store& store) {
-  for (auto library : libraries::all(store)) {
-    if (library.value("syncMode", "") == "local") continue;
-    if (schedule_kind(library.value("schedule", json())) == "manual") continue;
-    const json& next = library["backupTask"].value("nextRunAt", json());
-    auto when = next.is_string() ? parse_iso_time(next.get<std::string>()) : std::nullopt;
-    if (when && *when > std::chrono::system_clock::now()) continue;
-    library["backupTask"]["nextRunAt"] =
-        when ? json(iso_time(std::chrono::system_clock::now() + kCatchUp)) : next_run_at(library);
-    libraries::save(store, library);
+  try {
+    if (!libraries::exist(store)) return;
+    for (auto library : libraries::all(store)) {
+      if (library.value("syncMode", "") == "local") continue;
+      if (schedule_kind(library.value("schedule", json())) == "manual") continue;
+      const json& next = library["backupTask"].value("nextRunAt", json());
+      auto when = next.is_string() ? parse_iso_time(next.get<std::string>()) : std::nullopt;
+      if (when && *when > std::chrono::system_clock::now()) continue;
+      library["backupTask"]["nextRunAt"] =
+          when ? json(iso_time(std::chrono::system_clock::now() + kCatchUp)) : next_run_at(library);
+      libraries::save(store, library);
+    }
+    arm_schedules(store);
+  } catch (const std::exception&) {
+    // A damaged list is left as it is: the pages hear of it with their first request.
   }
-  arm_schedules(store);
 }
 
 }  // namespace memory_standin::settings

@@ -9,7 +9,8 @@ namespace memory_standin::settings {
 // workspace was locked) is made up a minute after the service starts.
 void arm_schedules(Store& store);
 
-// At the service's start.
+// At the service's start: arms the schedules of the libraries there are, and makes up the runs
+// missed meanwhile. Makes nothing where there are no libraries yet.
 void start(Store& store);
 
 }  // namespace memory_standin::settings

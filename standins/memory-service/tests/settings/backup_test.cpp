@@ -15,6 +15,7 @@ namespace memory_standin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* kNoCloud =
     "本机无法连接云存储服务（如阿里云 "
@@ -234,6 +235,30 @@ TEST(MemoryStandinBackup, ScheduleTellsTheNextRunInItsTimeZone) {
     EXPECT_EQ(
         service.call("updateLibrary", json::array({"default", {{"schedule", schedule}}})).error,
         message);
+}
+
+TEST(MemoryStandinBackup, ARunMissedWhileTheServiceWasStoppedIsMadeUpSoonAfterItStarts) {
+  Volume volume;
+  {
+    SettingsService service(volume);
+    back_up_to(service, volume.root() / "disk");
+    json daily = {{"kind", "daily"}, {"time", "22:00"}, {"timeZone", "Asia/Shanghai"}};
+    service.ok("updateLibrary", json::array({"default", {{"schedule", daily}}}));
+  }
+  // The workspace stayed locked past the planned run.
+  const auto list = volume.memory() / "libraries.json";
+  json kept = json::parse(text_of(list));
+  for (auto& library : kept["libraries"])
+    library["backupTask"]["nextRunAt"] = iso_time(std::chrono::system_clock::now() - 1h);
+  volume.write(list, kept.dump());
+
+  const auto started = std::chrono::system_clock::now();
+  SettingsService service(volume);
+  std::string next = library_named(service.ok("snapshot"), "default")["backupTask"]["nextRunAt"];
+  auto when = parse_iso_time(next);
+  ASSERT_TRUE(when) << next;
+  EXPECT_GT(*when, started);
+  EXPECT_LE(*when, std::chrono::system_clock::now() + 1min);
 }
 
 // Two computers synchronising one test library through the same folder: the first makes it
