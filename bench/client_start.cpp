@@ -34,7 +34,7 @@
 #include "page_app/loopback_site.h"
 #include "page_app/page_probes.h"
 #include "page_app/stubbed_browser.h"
-#include "page_app/stubbed_pages.h"
+#include "page_app/pages_with_script.h"
 #include "support/process.h"
 
 namespace quorl::bench {
@@ -141,7 +141,7 @@ Status measure(std::size_t launches) {
   auto home = TempFolder::create("quorl-bench-client-start");
   if (!home) return fail(home.error());
   // The client's pages with the page-API stub, as the framework would serve them.
-  LoopbackSite server(std::make_shared<StubbedPages>());
+  LoopbackSite server(stubbed_pages());
   QUORL_TRY(server.start());
   const auto& root = home->path();
   // Both start from the same kind of private, persistent profile.

@@ -22,7 +22,7 @@
 #include "harness/samples.h"
 #include "harness/temp_folder.h"
 #include "page_app/loopback_site.h"
-#include "page_app/marked_vault_page.h"
+#include "page_app/pages_with_script.h"
 #include "support/process.h"
 
 namespace quorl::bench {
@@ -42,7 +42,7 @@ constexpr auto kPauseBetweenLaunches = 300ms;
 // arrives.
 class PageServer {
  public:
-  PageServer() : site_(std::make_shared<MarkedVaultPage>()) {
+  PageServer() : site_(marked_vault_page()) {
     site_.answer(kMarkerBeaconPath, [this](const httplib::Request&, httplib::Response& response) {
       note_beacon();
       response.status = 204;

@@ -97,6 +97,9 @@ Status measure(std::chrono::seconds period) {
     std::this_thread::sleep_until(std::min(at, start + period));
     client_series.samples.push_back(client->memory());
     browser_series.samples.push_back(browser->memory());
+    if (client_series.last().processes == 0 || browser_series.last().processes == 0)
+      return fail(client_series.last().processes == 0 ? "the client has gone"
+                                                      : "MiniBrowser has gone");
     if (at >= start + period) break;
   }
   // The pages must still be the drawn workspace pages: a page that failed meanwhile would

@@ -11,7 +11,7 @@
 #include "framework/builder.h"
 #include "harness/report.h"
 #include "page_app/bench_context.h"
-#include "page_app/marked_vault_page.h"
+#include "page_app/pages_with_script.h"
 
 namespace quorl::bench {
 namespace {
@@ -36,8 +36,8 @@ int main() {
   builder.single_instance([](fw::AppHandle&, std::vector<std::string>, std::string) {})
       .dialog_plugin()
       .invoke_handler(bench::handle);
-  auto application = builder.build(
-      bench::bench_app_context("vault.html", std::make_shared<bench::MarkedVaultPage>()));
+  auto application =
+      builder.build(bench::bench_app_context("vault.html", bench::marked_vault_page()));
   if (!application)
     return bench::finish("first-script", fail("cannot start: " + application.error()));
   (*application)->run([](fw::AppHandle&, fw::RunEvent) {});

@@ -1,5 +1,7 @@
 #include "page_app/road_client.h"
 
+#include <signal.h>
+
 #include "harness/page_calls.h"
 #include "road_programs.h"
 
@@ -38,6 +40,9 @@ Result<std::unique_ptr<RoadClient>> RoadClient::open_workspace() {
   std::unique_ptr<RoadClient> client(new RoadClient());
   QUORL_TRY(client->world_.start());
   QUORL_TRY(client->world_.open_client());
+  auto pid = client->world_.client_pid();
+  if (!pid) return fail("the client's process is not found");
+  client->pid_ = *pid;
   auto opened = client->world_.sign_in_and_open(kPassword);
   if (!opened) return fail("taking the client to its workspace: " + opened.error());
   QUORL_TRY(client->fill());
@@ -65,8 +70,8 @@ Result<nlohmann::json> RoadClient::ask(std::string_view name, const json& args) 
 }
 
 TreeMemory RoadClient::memory() const {
-  auto pid = world_.client_pid();
-  return pid ? memory_of(engine_tree_of(*pid)) : TreeMemory{};
+  if (::kill(pid_, 0) != 0) return {};
+  return memory_of(engine_tree_of(pid_));
 }
 
 }  // namespace quorl::bench

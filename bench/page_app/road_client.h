@@ -26,7 +26,8 @@ class RoadClient {
   PageScript page();
   // Calls a command through the client's page API: its value, or its refusal as a failure.
   [[nodiscard]] Result<json> ask(std::string_view name, const json& args);
-  // The client and its web engine's processes (not the stand-ins it started).
+  // The client and its web engine's processes (not the stand-ins it started); nothing once the
+  // client has gone.
   TreeMemory memory() const;
 
  private:
@@ -34,6 +35,9 @@ class RoadClient {
   [[nodiscard]] Status fill();
 
   e2e::RoadWorld world_;
+  // Kept from the start: the world knows the client by its program file, which a build may
+  // replace while the client runs.
+  pid_t pid_ = 0;
 };
 
 }  // namespace quorl::bench

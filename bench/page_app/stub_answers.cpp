@@ -2,7 +2,7 @@
 
 #include "app/asset_table.h"
 #include "page_app/bench_pages.h"
-#include "page_app/stubbed_pages.h"
+#include "page_app/pages_with_script.h"
 
 namespace quorl::bench {
 

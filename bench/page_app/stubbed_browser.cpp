@@ -1,6 +1,6 @@
 #include "page_app/stubbed_browser.h"
 
-#include "page_app/stubbed_pages.h"
+#include "page_app/pages_with_script.h"
 
 namespace quorl::bench {
 
@@ -13,7 +13,7 @@ std::vector<std::string> private_profile_env(const std::filesystem::path& root) 
                                     {"GTK_A11Y", "none"}});
 }
 
-StubbedBrowser::StubbedBrowser() : site_(std::make_shared<StubbedPages>()) {
+StubbedBrowser::StubbedBrowser() : site_(stubbed_pages()) {
   answers_.serve_on(site_);
 }
 
