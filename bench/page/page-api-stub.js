@@ -2,9 +2,10 @@
 // HTTP: the page API that the client would inject, answered on the page's side from a table,
 // so the pages run their own start without a native side. The table holds what the client
 // answers on a fresh profile, by command name; a benchmark may put the client's own answers
-// before this script, by command and arguments, which then come first. A command the table
-// does not hold is refused as the client refuses an unknown command, and noted, so that the
-// benchmark can learn its answer from the client.
+// before this script, by command and arguments ([name, args, value] or [name, args, null,
+// refusal]), which then come first. A command the table does not hold is refused as the
+// client refuses an unknown command, and noted, so that the benchmark can learn its answer
+// from the client.
 (() => {
   'use strict';
   if (window.__QUORL__) return;
@@ -19,13 +20,16 @@
       : inner));
   const keyOf = (name, args) => `${name} ${canonical(args)}`;
   const exact = new Map();
-  for (const [name, args, answer] of window.__QUORL_STUB_ANSWERS__ ?? []) {
-    exact.set(keyOf(name, args), answer);
+  for (const [name, args, value, refusal] of window.__QUORL_STUB_ANSWERS__ ?? []) {
+    exact.set(keyOf(name, args), {value, refusal});
   }
   const missed = new Map();
   const invoke = (name, args) => {
     const key = keyOf(name, args);
-    if (exact.has(key)) return Promise.resolve(structuredClone(exact.get(key)));
+    if (exact.has(key)) {
+      const {value, refusal} = exact.get(key);
+      return refusal === undefined ? Promise.resolve(structuredClone(value)) : Promise.reject(refusal);
+    }
     if (byName.has(name)) return Promise.resolve(structuredClone(byName.get(name)));
     missed.set(key, [name, structuredClone(args ?? {})]);
     return Promise.reject(`Command ${name} not found`);

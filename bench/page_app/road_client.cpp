@@ -65,7 +65,10 @@ PageScript RoadClient::page() {
 Result<nlohmann::json> RoadClient::ask(std::string_view name, const json& args) {
   auto outcome = e2e::invoke(world_.driver(), name, args);
   if (!outcome) return std::unexpected(outcome.error());
-  if (outcome->rejection) return fail(outcome->rejection->dump());
+  if (outcome->rejection) {
+    const auto& message = *outcome->rejection;
+    return fail(message.is_string() ? message.get<std::string>() : message.dump());
+  }
   return *outcome->value;
 }
 

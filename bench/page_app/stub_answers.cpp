@@ -13,9 +13,10 @@ void StubAnswers::serve_on(LoopbackSite& site) {
   });
 }
 
-void StubAnswers::add(std::string_view name, const json& args, const json& answer) {
+void StubAnswers::add(std::string_view name, const json& args, const Result<json>& answer) {
   std::lock_guard lock(mutex_);
-  table_.push_back(json::array({name, args, answer}));
+  table_.push_back(answer ? json::array({name, args, *answer})
+                          : json::array({name, args, nullptr, answer.error()}));
 }
 
 Result<std::size_t> StubAnswers::learn(const PageScript& browser, const AskClient& client) {
@@ -25,9 +26,7 @@ Result<std::size_t> StubAnswers::learn(const PageScript& browser, const AskClien
   if (!missed->is_array()) return fail("the stub's missed calls are not a list: " + missed->dump());
   for (const auto& call : *missed) {
     const auto name = call.at(0).get<std::string>();
-    auto answer = client(name, call.at(1));
-    if (!answer) return fail("the client refused " + call.dump() + ": " + answer.error());
-    add(name, call.at(1), *answer);
+    add(name, call.at(1), client(name, call.at(1)));
   }
   return missed->size();
 }

@@ -21,14 +21,15 @@ namespace quorl::bench {
 class StubAnswers {
  public:
   using json = nlohmann::json;
-  // Calls a command in the client's page: its value, or its refusal as a failure.
+  // Calls a command in the client's page: its value, or the message it was refused with.
   using AskClient = std::function<Result<json>(std::string_view name, const json& args)>;
 
   // From now on `site` serves the stub with this table before it (only before site.start()).
   void serve_on(LoopbackSite& site);
-  void add(std::string_view name, const json& args, const json& answer);
-  // Asks the client every call the stub of `browser`'s page could not answer and adds the
-  // answers; answers how many were added.
+  // The stub answers the call with the value, or refuses it with the message.
+  void add(std::string_view name, const json& args, const Result<json>& answer);
+  // Asks the client every call the stub of `browser`'s page could not answer and adds its
+  // answers (refusals too); answers how many were added.
   [[nodiscard]] Result<std::size_t> learn(const PageScript& browser, const AskClient& client);
 
  private:
