@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,8 +34,8 @@
 #include "page_app/bench_driver.h"
 #include "page_app/loopback_site.h"
 #include "page_app/page_probes.h"
-#include "page_app/stubbed_browser.h"
 #include "page_app/pages_with_script.h"
+#include "page_app/stubbed_browser.h"
 #include "support/process.h"
 
 namespace quorl::bench {
@@ -68,6 +69,28 @@ struct Program {
   std::string page;  // opened through the driver once the session is there; empty: none
 };
 
+// The client's page area, taken at its launches: MiniBrowser's window is made to show the same
+// before the memory is read, since the drawing buffers grow with the window.
+struct Viewport {
+  int width = 0;
+  int height = 0;
+};
+
+// Lets a resized window draw again before its memory is read; the client waits as long.
+constexpr auto kRedrawPause = 500ms;
+
+// After the page was ready: the client's view is noted, MiniBrowser's is made the same.
+Status same_view(BenchDriver& driver, bool is_client, std::optional<Viewport>& client_view) {
+  if (is_client) {
+    auto inner = QUORL_TRY(driver.execute("return [innerWidth, innerHeight];"));
+    client_view = Viewport{inner.at(0).get<int>(), inner.at(1).get<int>()};
+  } else if (client_view) {
+    QUORL_TRY(driver.match_viewport(client_view->width, client_view->height));
+  }
+  std::this_thread::sleep_for(kRedrawPause);
+  return {};
+}
+
 // Asks the page until it is ready; answers the page's report.
 Result<json> wait_until_ready(BenchDriver& driver, Clock::time_point deadline) {
   auto ready = poll_page(
@@ -77,7 +100,8 @@ Result<json> wait_until_ready(BenchDriver& driver, Clock::time_point deadline) {
   return ready;
 }
 
-Result<Launch> launch(BenchDriver& driver, const Program& program) {
+Result<Launch> launch(BenchDriver& driver, const Program& program, bool is_client,
+                      std::optional<Viewport>& client_view) {
   const auto start = std::chrono::system_clock::now();
   auto opened = driver.open(program.binary, program.args);
   if (opened && !program.page.empty()) opened = driver.navigate(program.page);
@@ -86,9 +110,11 @@ Result<Launch> launch(BenchDriver& driver, const Program& program) {
     return std::unexpected(opened.error());
   }
   auto ready = wait_until_ready(driver, Clock::now() + kLaunchLimit);
+  Status viewed = ready ? same_view(driver, is_client, client_view) : Status{};
   TreeMemory memory = memory_of(descendants_of(driver.pid()));
   driver.close();
   if (!ready) return fail(program.binary + ": " + ready.error());
+  if (!viewed) return fail(program.binary + ": " + viewed.error());
   double origin = ready->value("origin", 0.0) - epoch_ms(start);
   return Launch{.scripts_ran = from_ms(origin + ready->value("interactive", 0.0)),
                 .ready = from_ms(origin + ready->value("now", 0.0)),
@@ -156,12 +182,13 @@ Status measure(std::size_t launches) {
   const Program browser{browser_binary.string(), {"--automation"}, server.url("/vault.html")};
   // The first launch of each fills the profile and the system's caches; it is not counted.
   Side client_side, browser_side, unused;
+  std::optional<Viewport> client_view;
   for (std::size_t i = 0; i <= launches; ++i) {
     // The two take turns at going first.
     bool client_first = i % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       bool client_turn = (turn == 0) == client_first;
-      auto took = launch(**driver, client_turn ? client : browser);
+      auto took = launch(**driver, client_turn ? client : browser, client_turn, client_view);
       if (!took) return fail(took.error());
       (i == 0 ? unused : client_turn ? client_side : browser_side).add(*took);
     }

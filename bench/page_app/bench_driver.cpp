@@ -72,6 +72,20 @@ Status BenchDriver::resize(int width, int height) {
   return {};
 }
 
+Status BenchDriver::match_viewport(int width, int height) {
+  // The window's frame and tool bars take what they take: one try measures it.
+  int outer_width = width, outer_height = height;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QUORL_TRY(resize(outer_width, outer_height));
+    auto inner = QUORL_TRY(execute("return [innerWidth, innerHeight];"));
+    const int inner_width = inner.at(0).get<int>(), inner_height = inner.at(1).get<int>();
+    if (inner_width == width && inner_height == height) return {};
+    outer_width += width - inner_width;
+    outer_height += height - inner_height;
+  }
+  return fail("the page cannot be made " + std::to_string(width) + "x" + std::to_string(height));
+}
+
 Result<BenchDriver::json> BenchDriver::execute(std::string_view script, json args) {
   return command("POST", "/session/" + session_ + "/execute/sync",
                  {{"script", std::string(script)}, {"args", std::move(args)}});

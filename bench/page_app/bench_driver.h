@@ -37,6 +37,9 @@ class BenchDriver {
   [[nodiscard]] Status navigate(const std::string& address);
   // Sets the outer size of the session's window.
   [[nodiscard]] Status resize(int width, int height);
+  // Resizes the window until its page is `width` by `height` CSS pixels, so that two browsers
+  // lay out and paint the same area.
+  [[nodiscard]] Status match_viewport(int width, int height);
   // Runs a function body in the session's page; `args` are its arguments.
   [[nodiscard]] Result<json> execute(std::string_view script, json args = json::array());
   // Ends the session and waits until everything it started is gone; what is left after a

@@ -36,18 +36,7 @@ Result<std::unique_ptr<StubbedBrowser>> StubbedBrowser::start(const std::filesys
 }
 
 Status StubbedBrowser::match_viewport(int width, int height) {
-  // The window's frame and MiniBrowser's tool bar take what they take: one try measures it.
-  int outer_width = width, outer_height = height;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    QUORL_TRY(driver_->resize(outer_width, outer_height));
-    auto inner = QUORL_TRY(driver_->execute("return [innerWidth, innerHeight];"));
-    const int inner_width = inner.at(0).get<int>(), inner_height = inner.at(1).get<int>();
-    if (inner_width == width && inner_height == height) return {};
-    outer_width += width - inner_width;
-    outer_height += height - inner_height;
-  }
-  return fail("MiniBrowser's page cannot be made " + std::to_string(width) + "x" +
-              std::to_string(height));
+  return driver_->match_viewport(width, height);
 }
 
 PageScript StubbedBrowser::page() {

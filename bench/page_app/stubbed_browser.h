@@ -29,8 +29,7 @@ class StubbedBrowser {
   ~StubbedBrowser();
 
   StubAnswers& answers() { return answers_; }
-  // Resizes the window until its page is `width` by `height` CSS pixels, as the client's, so
-  // both lay out and paint the same area.
+  // Resizes the window until its page is `width` by `height` CSS pixels, as the client's.
   [[nodiscard]] Status match_viewport(int width, int height);
   PageScript page();
   // MiniBrowser and everything it started.
