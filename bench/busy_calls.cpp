@@ -260,7 +260,7 @@ Status measure(std::size_t rounds) {
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  signal(SIGPIPE, SIG_IGN);
-  auto rounds = count_option(argc, argv, "--rounds", 40);
-  return finish(kBench, rounds ? measure(*rounds) : quorl::fail(rounds.error()));
+  return run_benchmark(kBench, [&]() -> quorl::Status {
+    return measure(QUORL_TRY(count_option(argc, argv, "--rounds", 40)));
+  });
 }

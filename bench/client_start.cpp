@@ -13,7 +13,6 @@
 // At that moment the proportional set size of the whole process tree the driver started
 // (program, web and network processes, helpers) is read too. Needs a display and a session
 // bus (scripts/bench provides both).
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -202,7 +201,7 @@ Status measure(std::size_t launches) {
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  signal(SIGPIPE, SIG_IGN);
-  auto launches = count_option(argc, argv, "--launches", 5);
-  return finish(kBench, launches ? measure(*launches) : quorl::fail(launches.error()));
+  return run_benchmark(kBench, [&]() -> quorl::Status {
+    return measure(QUORL_TRY(count_option(argc, argv, "--launches", 5)));
+  });
 }

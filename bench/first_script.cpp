@@ -201,7 +201,7 @@ Status measure(std::size_t launches) {
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  signal(SIGPIPE, SIG_IGN);
-  auto launches = count_option(argc, argv, "--launches", 5);
-  return finish(kBench, launches ? measure(*launches) : quorl::fail(launches.error()));
+  return run_benchmark(kBench, [&]() -> quorl::Status {
+    return measure(QUORL_TRY(count_option(argc, argv, "--launches", 5)));
+  });
 }

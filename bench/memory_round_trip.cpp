@@ -3,7 +3,6 @@
 // request. The difference is what the bridge and the service add on top of the pipes: the
 // volume check, the service lock, the pending-request table, the reader thread and the JSON on
 // both sides.
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -176,12 +175,12 @@ Status measure(std::size_t requests) {
 
 int main(int argc, char** argv) {
   using namespace quorl::bench;
-  // As the client does at start: a write to a closed pipe is an error value, not our end.
-  signal(SIGPIPE, SIG_IGN);
   // Set before any thread starts and inherited by the service: the stand-in logs every request
   // line for the tests, and that file append belongs to the stand-in, not to the bridge.
   setenv("QUORL_MEMORY_STANDIN_LOG", "/dev/null", 1);
   unsetenv("QUORL_MEMORY_STANDIN_CONTROL");
-  auto requests = count_option(argc, argv, "--requests", 5000);
-  return finish(kBench, requests ? measure(*requests) : quorl::fail(requests.error()));
+  // As the client does at start, a write to a closed pipe is an error value, not our end.
+  return run_benchmark(kBench, [&]() -> quorl::Status {
+    return measure(QUORL_TRY(count_option(argc, argv, "--requests", 5000)));
+  });
 }
