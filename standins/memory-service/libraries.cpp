@@ -51,7 +51,8 @@ json all(Store& store) {
 }
 
 bool exist(const Store& store) {
-  return !store.read_kept(kFile, json()).is_null();
+  std::error_code error;
+  return std::filesystem::exists(store.data_dir() / kFile, error);
 }
 
 void save_all(Store& store, const json& list) {
