@@ -185,7 +185,8 @@ Result<Measurement> measure_group(const Servers& servers, std::vector<Asset*>& a
 
 void print_measurement(std::string_view label, std::string_view summary, const Measurement& m) {
   print_line(kBench, label, summary);
-  print_line(kBench, "  AssetServer::serve (unpacks), per asset", microseconds(m.per_asset(m.served)));
+  print_line(kBench, "  AssetServer::serve (unpacks), per asset",
+             microseconds(m.per_asset(m.served)));
   print_line(kBench, "  Brotli decoder alone, per asset", microseconds(m.per_asset(m.decoded)));
   print_line(kBench, "  kept unpacked, copied, per asset", microseconds(m.per_asset(m.kept)));
   print_line(kBench, "  serve / decoder alone",
