@@ -237,6 +237,15 @@ Result<std::string> WebDriver::screenshot() {
   return *png;
 }
 
+Status WebDriver::set_window_size(int width, int height) {
+  auto resized = command("POST", "/session/" + session_ + "/window/rect",
+                         {{"width", width}, {"height", height}});
+  if (!resized)
+    return fail("window size " + std::to_string(width) + "x" + std::to_string(height) + ": " +
+                resized.error());
+  return {};
+}
+
 Status WebDriver::end_session() {
   if (session_.empty()) return {};
   auto ended = command("DELETE", "/session/" + session_);

@@ -62,6 +62,9 @@ class WebDriver {
   [[nodiscard]] Status clear(std::string_view css);
   // What the window's page shows, as the bytes of a PNG picture.
   [[nodiscard]] Result<std::string> screenshot();
+  // Resizes the client's window, as a person dragging its corner would; the page lays itself
+  // out anew in its own time (wait for its view's size).
+  [[nodiscard]] Status set_window_size(int width, int height);
 
  private:
   WebDriver(process::Child driver, int port) : driver_(std::move(driver)), port_(port) {}

@@ -8,10 +8,12 @@
 // after a browser sign-in), "workspace" with no data ("empty"), then, after the file's "fill"
 // scripts, with data ("filled"). Each state of a stage is shown in Chinese and in English: the
 // language is stored, the state's "before" steps run, its address (default "vault.html") loaded
-// until its "ready" condition holds, its "steps" run, and the window's page written to
-// OUTPUT_FOLDER/<name>[.<empty|filled>].<zh|en>.png; then its "after" steps run. Steps: {"click":
-// css}, {"type": css, "text": t}, {"clear": css}, {"wait": script answering true}, {"script":
-// async function body with invoke(name, args)}, {"browser": "normal"|"nothing"},
+// until its "ready" condition holds, its "steps" run, and the window's page written at the
+// window's default size to OUTPUT_FOLDER/<name>[.<empty|filled>].<zh|en>.png and then, the window
+// shrunk to its minimum size, to <name>[.<empty|filled>].<zh|en>.min.png (both sizes are the main
+// window's in the client's configuration); then its "after" steps run at the default size.
+// Steps: {"click": css}, {"type": css, "text": t}, {"clear": css}, {"wait": script answering
+// true}, {"script": async function body with invoke(name, args)}, {"browser": "normal"|"nothing"},
 // {"account_faults": the account service's fault knobs}.
 #include <cstdio>
 #include <fstream>
@@ -29,6 +31,29 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPassword = "screenshot workspace";
 
+// A size of the main window and the part of a picture's name that tells it apart.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  std::string suffix;
+};
+
+// The main window's default and minimum sizes, as the client's configuration sets them.
+Result<std::vector<WindowSize>> window_sizes(const std::filesystem::path& config_file) {
+  auto config = json::parse(read_file(config_file), nullptr, false);
+  if (config.is_discarded() || !config.contains("windows"))
+    return fail(config_file.string() + ": not the client's configuration");
+  for (const auto& window : config["windows"]) {
+    if (window.value("label", "") != "main") continue;
+    return std::vector<WindowSize>{
+        {.width = window.value("width", 0), .height = window.value("height", 0), .suffix = ""},
+        {.width = window.value("min_width", 0),
+         .height = window.value("min_height", 0),
+         .suffix = ".min"}};
+  }
+  return fail(config_file.string() + ": no window \"main\"");
+}
+
 // Runs an async function body with `invoke(name, args)` at hand; answers its value or fails
 // with what it threw. The body is part of the driver's script: the pages' policy allows no eval.
 std::string script_around(std::string_view body) {
@@ -45,6 +70,7 @@ struct Shooter {
   json file;
   fs::path output;
   std::string only;
+  std::vector<WindowSize> sizes;
   std::vector<std::string> failures;
 
   WebDriver& driver() { return world.driver(); }
@@ -117,14 +143,34 @@ struct Shooter {
     if (auto steps = run_steps(state.value("steps", json::array())); !steps) return steps;
     // Fonts, pictures and transitions settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(state.value("settle_ms", 400)));
-    auto png = driver().screenshot();
-    if (!png) return fail(png.error());
     std::string name = state["name"].get<std::string>();
     if (!data.empty()) name += "." + std::string(data);
-    const auto path = output / (name + "." + std::string(language) + ".png");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << *png;
-    std::cout << "  " << path.filename().string() << "\n" << std::flush;
+    name += "." + std::string(language);
+    for (const auto& size : sizes) {
+      if (auto shot = shoot_at(size, name + size.suffix + ".png"); !shot) return shot;
+    }
+    if (auto restored = resize(sizes.front()); !restored) return restored;
     return run_steps(state.value("after", json::array()));
+  }
+
+  // Gives the window `size` and waits until the page has been laid out for it.
+  Status resize(const WindowSize& size) {
+    if (auto resized = driver().set_window_size(size.width, size.height); !resized) return resized;
+    const std::string fits = "return window.innerWidth === " + std::to_string(size.width) +
+                             " && window.innerHeight === " + std::to_string(size.height) + ";";
+    if (auto laid_out = driver().wait_until(fits, 30s); !laid_out) return laid_out;
+    // Two frames: whatever the page does on a new size has been drawn.
+    return run_script(
+        "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));");
+  }
+
+  Status shoot_at(const WindowSize& size, const std::string& file_name) {
+    if (auto resized = resize(size); !resized) return resized;
+    auto png = driver().screenshot();
+    if (!png) return fail(png.error());
+    std::ofstream(output / file_name, std::ios::binary | std::ios::trunc) << *png;
+    std::cout << "  " << file_name << "\n" << std::flush;
+    return {};
   }
 
   void shoot_stage(std::string_view stage, std::string_view data = {}) {
@@ -194,13 +240,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: not a states file\n", argv[1]);
     return 2;
   }
+  auto sizes = window_sizes(QUORL_APP_CONFIG);
+  if (!sizes) {
+    std::fprintf(stderr, "%s\n", sizes.error().c_str());
+    return 2;
+  }
   std::filesystem::create_directories(argv[2]);
   RoadWorld world({.client = QUORL_CLIENT_BINARY,
                    .account_service = QUORL_ACCOUNT_SERVICE,
                    .browser = QUORL_BROWSER,
                    .account_origin = QUORL_ACCOUNT_ORIGIN});
-  Shooter shooter{
-      .world = world, .file = std::move(file), .output = argv[2], .only = argc > 3 ? argv[3] : ""};
+  Shooter shooter{.world = world,
+                  .file = std::move(file),
+                  .output = argv[2],
+                  .only = argc > 3 ? argv[3] : "",
+                  .sizes = std::move(*sizes)};
   auto done = run(shooter);
   if (!done) shooter.failures.push_back(done.error());
   (void)world.close_client();
