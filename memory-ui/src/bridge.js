@@ -40,10 +40,17 @@ function listenerSet(listeners) {
   };
 }
 
+// A call that settles after a disconnect fails with the disconnect message, answered or
+// refused: the native side's refusal then only tells of the service going away.
 async function call(method, args) {
   await ready;
   const sent = generation;
-  const answer = await pageApi.invoke('memory_call', {method, args});
+  let answer;
+  try {
+    answer = await pageApi.invoke('memory_call', {method, args});
+  } catch (failure) {
+    throw generation !== sent ? DISCONNECTED_MESSAGE : failure;
+  }
   if (generation !== sent) throw DISCONNECTED_MESSAGE;
   return answer;
 }

@@ -54,31 +54,34 @@ export function useRoute() {
   return route ?? routeFromHash(window.location.hash);
 }
 
-// Puts an open dialog into the history: going back closes it; closing it otherwise takes its
-// entry back out.
+// The dialogs open in a history entry, innermost last.
+function openDialogs(state = window.history.state) {
+  const held = state && state[DIALOG_KEY];
+  return Array.isArray(held) ? held : [];
+}
+
+// Puts an open dialog into the history: going back asks it to close; closing it otherwise takes
+// its entry back out. A dialog may refuse to close (unsaved edits), so the entry the back
+// gesture left is put back at once and goes only when the dialog does: a second back then asks
+// the dialog again instead of leaving the page behind it.
 export function useDialogHistory(open, onClose) {
-  const token = useRef(null);
   const close = useRef(onClose);
   close.current = onClose;
   useEffect(() => {
     if (!open) return undefined;
     const id = `${Date.now()}-${Math.random()}`;
-    token.current = id;
-    const route = window.history.state && window.history.state[ROUTE_KEY];
-    window.history.pushState({...(window.history.state || {}), [ROUTE_KEY]: route, [DIALOG_KEY]: id}, '');
+    const held = window.history.state || {};
+    const entry = {...held, [ROUTE_KEY]: held[ROUTE_KEY], [DIALOG_KEY]: [...openDialogs(held), id]};
+    window.history.pushState(entry, '');
     const onPop = () => {
-      if ((window.history.state || {})[DIALOG_KEY] !== id) {
-        token.current = null;
-        close.current();
-      }
+      if (openDialogs().includes(id)) return;
+      window.history.pushState(entry, '');
+      close.current();
     };
     window.addEventListener('popstate', onPop);
     return () => {
       window.removeEventListener('popstate', onPop);
-      if (token.current === id && (window.history.state || {})[DIALOG_KEY] === id) {
-        token.current = null;
-        window.history.back();
-      }
+      if (openDialogs().at(-1) === id) window.history.back();
     };
   }, [open]);
 }

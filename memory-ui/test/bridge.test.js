@@ -29,7 +29,10 @@ describe('brain', () => {
     await expect(brain.snapshot()).rejects.toBe('资料服务已关闭');
   });
 
-  test('an answer to a call sent before a disconnect fails; later calls are answered', async () => {
+  test.each([
+    ['answered', (pending) => pending.resolve('late answer')],
+    ['refused', (pending) => pending.reject('资料服务正在关闭')],
+  ])('a call sent before a disconnect and %s after it fails with the disconnect; later calls are answered', async (_, settle) => {
     const pending = deferred();
     const client = fakeClient({handlers: {slow: () => pending.promise, fast: () => 'ok'}});
     installBridge(client.api);
@@ -38,7 +41,7 @@ describe('brain', () => {
     const slow = brain.slow();
     await vi.waitFor(() => expect(client.methodCalls('slow')).toHaveLength(1));
     client.emit('memory-disconnected', null);
-    pending.resolve('late answer');
+    settle(pending);
     await expect(slow).rejects.toBe(DISCONNECTED_MESSAGE);
     expect(await brain.fast()).toBe('ok');
     expect(heard).toHaveBeenCalledTimes(1);

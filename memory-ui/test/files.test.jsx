@@ -145,3 +145,20 @@ test('folder entries open by their kind and reason', async () => {
   const last = client.methodCalls('catalogDirectory').pop().args.args[0];
   expect(last).toMatchObject({libraryId: 'default', path: 'docs', offset: 0, limit: 100});
 });
+
+test('“全部” keeps the count of every category while one category is chosen', async () => {
+  const counts = {decision: 1, knowledge: 4, note: 2};
+  const client = fakeClient({
+    handlers: {
+      catalogList: ({category}) => ({...fixture('catalogList'), counts, total: category ? counts[category] : 7}),
+    },
+  });
+  installBridge(client.api);
+  view = await mount(<FilesTab route={{page: 'memory', tab: 'files'}} />);
+  await settle();
+  expect(byText(view.container, '全部 7')).toBeTruthy();
+  await click(byText(view.container, '知识 4'));
+  await settle();
+  expect(byText(view.container, '全部 7')).toBeTruthy();
+  expect(hasText(view.container, '4 篇')).toBe(true);
+});

@@ -119,6 +119,23 @@ test('reset by recovery code: masked code field, the new code shown once, then u
   expect(hasText(view.container, 'the application')).toBe(true);
 });
 
+test('the reset form waits out the retry time too, counting down, before it can be sent', async () => {
+  vi.useFakeTimers({toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout', 'Date']});
+  vi.setSystemTime(new Date('2025-06-01T08:00:00.000Z'));
+  const client = await gate({appLockState: () => fixture('appLockState')}); // retryAfter 08:00:09.200
+  await click(byText(view.container, '忘记 PIN，使用恢复码'));
+  await type(view.container.querySelector('input[maxlength="100"]'), 'K7QF-2MZP-9XRB-H4TD-W8NC');
+  for (const input of view.container.querySelectorAll('.pin-field input')) await type(input, '2468');
+  expect(hasText(view.container, '请在 10 秒后重试。')).toBe(true);
+  expect(byText(view.container, '重设 PIN').disabled).toBe(true);
+  await vi.advanceTimersByTimeAsync(9200);
+  await settle();
+  expect(hasText(view.container, '秒后重试')).toBe(false);
+  await click(byText(view.container, '重设 PIN'));
+  await settle();
+  expect(client.methodCalls('resetAppLock')).toHaveLength(1);
+});
+
 test('after a disconnect the state is dropped, the user is told, and later payloads are ignored', async () => {
   const client = await gate({appLockState: () => OPEN});
   expect(hasText(view.container, 'the application')).toBe(true);

@@ -96,6 +96,7 @@ test('on another platform nothing is connected or launched; an existing grant ca
   expect(byText(view.container, '授权接入').disabled).toBe(true);
   expect(byText(view.container, '启动已授权的 AI').disabled).toBe(true);
   expect(hasText(view.container, '读取并提交记忆建议')).toBe(true);
+  expect(view.container.textContent.match(/项目权限/g)).toHaveLength(1);
   await click(byText(view.container, '撤销授权'));
   await settle();
   expect(client.methodCalls('revokeAgentClient')[0].args.args).toEqual(['grant-1']);
@@ -107,7 +108,7 @@ test('on another platform nothing is connected or launched; an existing grant ca
 test('where agents can be connected: connect with the chosen mode, launch with the grant’s own', async () => {
   const client = await open({platform: 'windows', grant: {enabled: true, mode: 'read', clientId: 'grant-1'}});
   await type(select('浏览器环境'), ENV_A);
-  await type(select('项目权限'), 'propose');
+  await type(select('授予权限'), 'propose');
   await settle();
   expect(hasText(view.container, '启动时将核验当前环境的网络保护。')).toBe(true);
   const statesBefore = client.commandCalls('state').length;

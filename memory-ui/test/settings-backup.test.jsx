@@ -37,7 +37,7 @@ test('“一起备份” joins the local-only libraries to the connection shown,
   expect(hasText(view.container, '已加入备份，每天 22:00 自动备份。')).toBe(true);
 });
 
-test('setting up a backup saves a folder connection and attaches every local-only library to it', async () => {
+test('setting up a backup saves a folder connection, attaches every local-only library to it and says so', async () => {
   const before = snapshotOf({libraries: [library('lib-l1'), library('lib-l2')]});
   let saved = null;
   const opened = await openSettings({
@@ -68,7 +68,7 @@ test('setting up a backup saves a folder connection and attaches every local-onl
     ['lib-l1', saved.id],
     ['lib-l2', saved.id],
   ]);
-  expect(hasText(view.container, '存储连接已保存')).toBe(true);
+  expect(hasText(view.container, '已加入备份，每天 22:00 自动备份。')).toBe(true);
 });
 
 test('an object-storage connection needs its keys unless they are saved already, and trims them', async () => {

@@ -104,3 +104,53 @@ test('a test library’s conflict is settled with the chosen version', async () 
   expect(argsOf(opened.client, 'resolve')).toEqual([['lib-t', 'docs/计划.md', 'rev-1f2e3d4c5b6a79880716']]);
   expect(hasText(view.container, '版本选择已保存')).toBe(true);
 });
+
+async function openTestLibrary(handlers = {}) {
+  const item = {...library('lib-t', {name: '测试库', syncMode: 'sync', profileId: 'test', category: 'brain'}), ...done};
+  const opened = await openSettings({route: {sub: 'library', libraryId: 'lib-t'}, snapshot: snapshotOf({libraries: [item]}), handlers});
+  view = opened.view;
+  return opened.client;
+}
+
+test('a sync interval out of range is refused with its message in the dialog, nothing sent', async () => {
+  const client = await openTestLibrary();
+  await click(byText(view.container, '设置'));
+  const dialog = document.querySelector('[role="dialog"]');
+  await click(byText(dialog, '按固定间隔同步'));
+  await type(dialog.querySelector('input[type="number"]'), '2000');
+  await click(byText(dialog, '保存'));
+  await settle();
+  expect(hasText(dialog, '同步间隔须为 1 到 1440 分钟。')).toBe(true);
+  expect(argsOf(client, 'updateLibrary')).toEqual([]);
+});
+
+test('folder management lists the folders of its sync scope in order, whatever order they come in', async () => {
+  const folder = (path) => ({path, name: path, kind: 'directory', size: 0, modifiedAt: '', sync: true});
+  await openTestLibrary({
+    listFiles: () => ({path: '', entries: [folder('memory'), folder('10 交付'), folder('2 素材'), folder('docs'), folder('inbox')]}),
+  });
+  await click(byText(view.container, '目录管理'));
+  await settle();
+  const dialog = document.querySelector('[role="dialog"]');
+  const listed = Array.from(dialog.querySelectorAll('.set-list .mono')).map((node) => node.textContent);
+  expect(listed).toEqual(['2 素材', '10 交付', 'docs', 'inbox', 'memory']);
+});
+
+test.each([
+  ['zh', ['本机版本', '远端已删除']],
+  ['en', ['This computer’s version', 'Deleted remotely']],
+])('in %s, conflicting versions are named by their side, never by the service’s code', async (lang, names) => {
+  const item = {...library('lib-t', {name: '测试库', syncMode: 'sync', profileId: 'test'}), ...done};
+  const version = (kind, revisionId) => ({deviceId: 'laptop', kind, size: 1, createdAt: '2026-12-01T21:00:00Z', revisionId});
+  const conflict = {path: 'a.md', localChanged: true, versions: [version('local', 'r-1'), version('remote-deleted', 'r-2')]};
+  view = (
+    await openSettings({
+      route: {sub: 'conflicts'},
+      snapshot: snapshotOf({libraries: [item]}),
+      handlers: {conflicts: () => ({conflicts: [conflict]})},
+      lang,
+    })
+  ).view;
+  const shown = Array.from(view.container.querySelectorAll('.set-versions li')).map((row) => row.children[2].textContent);
+  expect(shown).toEqual(names);
+});

@@ -1,4 +1,5 @@
 import {afterEach, beforeEach, expect, test} from 'vitest';
+import {act, useState} from 'react';
 import {installBridge} from '../src/bridge.js';
 import {setPreference} from '../src/i18n.js';
 import {skillReadability} from '../src/access/accessModel.js';
@@ -110,4 +111,59 @@ test('the task instruction needs a task and says what it allows', async () => {
   // The fixture's identity "Claude Code" may read every skill of the library.
   await type(view.container.querySelector('select'), 'name:Claude Code');
   expect(hasText(view.container, '已获准读取此技能')).toBe(true);
+});
+
+test('resources: “展开更多项目” adds the next page; “上一级” asks for the parent from its first page', async () => {
+  const folder = 'skills/release-notes';
+  const entry = (name, kind = 'file') => ({path: `${folder}/${name}`, name, kind, size: 1});
+  const pages = {
+    0: {entries: [entry('a.md'), entry('assets', 'directory')], nextOffset: 2},
+    2: {entries: [entry('b.md')]},
+  };
+  const client = await openDetail({
+    catalogDirectory: ({path, offset}) => ({path, total: 3, warnings: [], ...(path === folder ? pages[offset] : {entries: []})}),
+  });
+  await click(byText(view.container, '配套资源'));
+  await settle();
+  await click(byText(view.container, '展开更多项目'));
+  await settle();
+  const names = () => Array.from(view.container.querySelectorAll('.entry .link')).map((node) => node.textContent);
+  expect(names()).toEqual(['a.md', '▸ assets', 'b.md']);
+  expect(byText(view.container, '展开更多项目')).toBeUndefined();
+  await click(byText(view.container, '▸ assets'));
+  await settle();
+  await click(byText(view.container, '上一级'));
+  await settle();
+  const requests = client.methodCalls('catalogDirectory').map((call) => call.args.args[0]);
+  expect(requests.map(({path, offset}) => [path, offset])).toEqual([
+    [folder, 0],
+    [folder, 2],
+    [`${folder}/assets`, 0],
+    [folder, 0],
+  ]);
+  expect(names()).toEqual(['a.md', '▸ assets']);
+});
+
+test('the back gesture on a skill with unsaved edits keeps the dialog and its history entry until it closes', async () => {
+  window.history.replaceState({quorlMemoryRoute: {page: 'memory'}}, '', '/memory/index.html#memory');
+  installBridge(fakeClient().api);
+  function Opened() {
+    const [open, setOpen] = useState(true);
+    return open ? <SkillDetail skill={SKILL} onClose={() => setOpen(false)} /> : <p>closed</p>;
+  }
+  view = await mount(<Opened />);
+  await settle();
+  await click(byText(view.container, '编辑技能'));
+  await type(view.container.querySelector('textarea.skill-editor'), 'unsaved');
+  const back = () => act(async () => window.history.back());
+  for (let attempt = 1; attempt <= 2; attempt += 1) {
+    await back();
+    expect(hasText(view.container, '请先保存修改，或点击“取消编辑”。')).toBe(true);
+    expect(window.history.state.quorlMemoryRoute).toEqual({page: 'memory'});
+    expect(window.history.state.quorlMemoryDialog).toHaveLength(1);
+  }
+  await click(byText(view.container, '取消编辑'));
+  await back();
+  expect(hasText(view.container, 'closed')).toBe(true);
+  expect(window.history.state.quorlMemoryDialog).toBeUndefined();
 });

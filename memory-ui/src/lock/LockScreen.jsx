@@ -27,6 +27,12 @@ function useCountdown(retryAfter) {
   return seconds;
 }
 
+// The wait before another attempt, while there is one.
+function WaitLine({seconds}) {
+  if (seconds <= 0) return null;
+  return <p className="message warning">{tr('请在 {0} 秒后重试。', null, seconds)}</p>;
+}
+
 function UnlockForm({state, onForgot}) {
   const [pin, setPin] = useState('');
   const [busy, setBusy] = useState(false);
@@ -53,7 +59,7 @@ function UnlockForm({state, onForgot}) {
       <h1>{tr('暂时离开，安心回来')}</h1>
       <p className="secondary">{tr('已授权的 AI 和后台备份继续运行。')}</p>
       <PinField label={tr('PIN')} value={pin} onChange={setPin} autoFocus />
-      {wait > 0 && <p className="message warning">{tr('请在 {0} 秒后重试。', null, wait)}</p>}
+      <WaitLine seconds={wait} />
       {error && <p className="message error">{lockErrorText(error)}</p>}
       <button type="submit" className="btn primary" disabled={pin.length !== 4 || wait > 0 || busy}>
         {tr('解锁')}
@@ -65,15 +71,18 @@ function UnlockForm({state, onForgot}) {
   );
 }
 
-function ResetForm({onBack}) {
+// The service refuses a reset too while the wait after wrong attempts lasts, so the form counts
+// it down as the PIN form does.
+function ResetForm({state, onBack}) {
   const [code, setCode] = useState('');
   const [pin, setPin] = useState('');
   const [confirmPin, setConfirmPin] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(null);
   const [answer, setAnswer] = useState(null);
+  const wait = useCountdown(state.retryAfter);
 
-  const ready = code.trim() !== '' && pin.length === 4 && confirmPin.length === 4;
+  const ready = code.trim() !== '' && pin.length === 4 && confirmPin.length === 4 && wait === 0;
 
   const reset = async (event) => {
     event.preventDefault();
@@ -126,6 +135,7 @@ function ResetForm({onBack}) {
       </label>
       <PinField label={tr('新的四位 PIN')} value={pin} onChange={setPin} />
       <PinField label={tr('再次输入 PIN')} value={confirmPin} onChange={setConfirmPin} />
+      <WaitLine seconds={wait} />
       {error && <p className="message error">{lockErrorText(error)}</p>}
       <button type="submit" className="btn primary" disabled={!ready || busy}>
         {tr('重设 PIN')}
@@ -150,7 +160,7 @@ export function LockScreen({lock}) {
       </div>
     );
   } else if (resetting) {
-    body = <ResetForm onBack={() => setResetting(false)} />;
+    body = <ResetForm state={state} onBack={() => setResetting(false)} />;
   } else {
     body = <UnlockForm state={state} onForgot={() => setResetting(true)} />;
   }

@@ -193,6 +193,9 @@ export function FilesTab({route}) {
 
   const counts = list.value?.counts ?? {};
   const total = Number(list.value?.total ?? 0);
+  // `total` counts the chosen category only; the counts per category add up to every one.
+  const everything =
+    category === '' ? total : Object.values(counts).reduce((sum, count) => sum + (Number(count) || 0), 0);
   const hasTests = sources.some((source) => source.isTest);
   const filtered = query.trim() !== '' || category !== '';
 
@@ -240,7 +243,7 @@ export function FilesTab({route}) {
               setOffset(0);
             }}
           >
-            {tr('全部')} {total > 0 || category === '' ? total : ''}
+            {tr('全部')} {everything}
           </button>
           {CATEGORIES.filter(([code]) => Number(counts[code] ?? 0) > 0 || category === code).map(([code, label]) => (
             <button

@@ -1,6 +1,6 @@
 // A skill: its text (rendered, raw or edited, with its saved versions), the resources in its
 // folder, and an instruction for using it in a task.
-import {useCallback, useEffect, useState} from 'react';
+import {useCallback, useEffect, useRef, useState} from 'react';
 import {brain} from '../bridge.js';
 import {errorText, tr, useLanguage} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
@@ -121,34 +121,60 @@ function BodyTab({skill, detail, onSaved, editor, setEditor}) {
   );
 }
 
+// The entries of the folder being browsed, page after page as "展开更多项目" asks for them; a
+// folder always starts again at its first page.
+function useFolderListing(libraryId, path) {
+  const [listing, setListing] = useState({path, entries: [], nextOffset: null});
+  const [error, setError] = useState(null);
+  const latest = useRef(0);
+
+  const list = useCallback(
+    async (offset) => {
+      const mine = ++latest.current;
+      setError(null);
+      try {
+        const answer = await brain.catalogDirectory({libraryId, path, showHidden: true, limit: 100, offset});
+        if (mine !== latest.current) return;
+        const entries = answer?.entries ?? [];
+        setListing((held) => ({
+          path,
+          entries: offset > 0 && held.path === path ? [...held.entries, ...entries] : entries,
+          nextOffset: answer?.nextOffset ?? null,
+        }));
+      } catch (failure) {
+        if (mine === latest.current) setError(failure);
+      }
+    },
+    [libraryId, path],
+  );
+
+  useEffect(() => {
+    list(0);
+    return () => {
+      latest.current += 1;
+    };
+  }, [list]);
+
+  const shown = listing.path === path ? listing : {path, entries: [], nextOffset: null};
+  return {...shown, error, more: () => list(Number(shown.nextOffset))};
+}
+
 function ResourcesTab({skill}) {
   const folder = skill.directory ?? parentOf(skill.path);
   const [path, setPath] = useState(folder);
-  const [listing, setListing] = useState(null);
-  const [offset, setOffset] = useState(0);
+  const listing = useFolderListing(skill.libraryId, path);
   const [file, setFile] = useState(null);
-  const [error, setError] = useState(null);
+  const [fileError, setFileError] = useState(null);
   const [refusal, setRefusal] = useState(null);
-
-  useEffect(() => {
-    let current = true;
-    setError(null);
-    brain.catalogDirectory({libraryId: skill.libraryId, path, showHidden: true, limit: 100, offset}).then(
-      (answer) => current && setListing(answer),
-      (failure) => current && setError(failure),
-    );
-    return () => {
-      current = false;
-    };
-  }, [skill.libraryId, path, offset]);
+  const error = fileError ?? listing.error;
 
   const readFile = async (entryPath, startLine = 1) => {
-    setError(null);
+    setFileError(null);
     try {
       const answer = await brain.catalogRead({libraryId: skill.libraryId, path: entryPath, startLine, lineCount: 200});
       setFile({path: entryPath, answer});
     } catch (failure) {
-      setError(failure);
+      setFileError(failure);
     }
   };
 
@@ -165,7 +191,7 @@ function ResourcesTab({skill}) {
     }
     if (entry.kind === 'directory') {
       setFile(null);
-      setOffset(0);
+      setFileError(null);
       setPath(entry.path);
     } else {
       readFile(entry.path);
@@ -185,7 +211,7 @@ function ResourcesTab({skill}) {
       {refusal && <p className="message warning">{refusal}</p>}
       {error && <p className="message error">{errorText(error)}</p>}
       <ul className="entry-list">
-        {(listing?.entries ?? []).map((entry) => (
+        {listing.entries.map((entry) => (
           <li key={entry.path} className="entry row">
             <button type="button" className="link" onClick={() => open(entry)}>
               {entry.kind === 'directory' ? '▸ ' : ''}
@@ -195,8 +221,8 @@ function ResourcesTab({skill}) {
           </li>
         ))}
       </ul>
-      {listing?.nextOffset !== undefined && listing?.nextOffset !== null && (
-        <button type="button" className="link" onClick={() => setOffset(Number(listing.nextOffset))}>
+      {listing.nextOffset !== null && (
+        <button type="button" className="link" onClick={listing.more}>
           {tr('展开更多项目')}
         </button>
       )}

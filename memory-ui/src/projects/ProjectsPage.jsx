@@ -249,7 +249,7 @@ export function ProjectsPage() {
                 </select>
               </label>
               <label className="field">
-                <span>{tr('项目权限')}</span>
+                <span>{tr('授予权限')}</span>
                 <select name="mode" value={mode} disabled={busy} onChange={(event) => setMode(event.target.value)}>
                   <option value="read">{tr('只读')}</option>
                   <option value="propose">{tr('读取并提交记忆建议')}</option>

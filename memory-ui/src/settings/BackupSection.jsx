@@ -37,6 +37,13 @@ export function BackupSection() {
       notify(tr('已加入备份，每天 22:00 自动备份。'));
     });
 
+  // After "设置备份" saved the first connection, the local-only libraries join it.
+  const joinNewConnection = async (profileId, answer) => {
+    if (localOnlyLibraries(answer).length === 0) return;
+    await attachLocalLibraries(answer, profileId);
+    notify(tr('已加入备份，每天 22:00 自动备份。'));
+  };
+
   const backUpAll = () =>
     action.run(() =>
       backUp(
@@ -59,7 +66,7 @@ export function BackupSection() {
           <StorageConnectionDialog
             purpose="backup"
             onClose={() => setSettingUp(false)}
-            onSaved={(profileId, answer) => attachLocalLibraries(answer, profileId)}
+            onSaved={joinNewConnection}
           />
         )}
       </Section>

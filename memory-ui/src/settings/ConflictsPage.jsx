@@ -11,6 +11,19 @@ import {isBackupMode, isWaiting, libraries, libraryById, libraryError, conflictC
 import {TextPromptDialog} from './TextPromptDialog.jsx';
 import {ErrorLine, Section, SubPage, useAction, useNewest} from './ui.jsx';
 
+// Which side a conflicting version comes from, as the service codes it.
+const VERSION_KINDS = Object.freeze({
+  local: '本机版本',
+  remote: '远端版本',
+  'local-deleted': '本机已删除',
+  'remote-deleted': '远端已删除',
+});
+
+export function versionKindText(kind) {
+  const label = VERSION_KINDS[kind];
+  return label ? tr(label) : String(kind ?? '');
+}
+
 // What "以本地为准并继续备份" tells, from the snapshot its `resolve` answered.
 export function keepLocalOutcome(library) {
   if (!library) return {done: tr('已以本地内容继续备份，远端历史保留')};
@@ -68,7 +81,7 @@ function ConflictItem({library, conflict, onResolved}) {
               <li key={version.revisionId}>
                 <span>{formatTime(version.createdAt)}</span>
                 <span className="set-muted">{version.deviceId}</span>
-                <span className="set-muted">{version.kind}</span>
+                <span className="set-muted">{versionKindText(version.kind)}</span>
                 <span className="set-muted">{formatSize(version.size)}</span>
                 <button
                   type="button"

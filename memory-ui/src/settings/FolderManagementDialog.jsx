@@ -9,6 +9,7 @@ import {categoryText, cut, STANDARD_LAYOUTS} from './model.js';
 import {Dialog, ErrorLine, Field, Switch, useAction} from './ui.jsx';
 
 const NAME_LIMIT = 80;
+const collator = new Intl.Collator('zh-CN', {numeric: true});
 
 // Whether one of the library's exclusion rules covers `path`.
 export function excludedByRules(library, path) {
@@ -32,7 +33,11 @@ export function FolderManagementDialog({library, onClose}) {
     () =>
       load.run(async () => {
         const answer = await brain.listFiles(library.id);
-        setFolders((answer?.entries ?? []).filter((entry) => entry.kind === 'directory'));
+        setFolders(
+          (answer?.entries ?? [])
+            .filter((entry) => entry.kind === 'directory')
+            .sort((a, b) => collator.compare(String(a.path ?? ''), String(b.path ?? ''))),
+        );
       }),
     [library.id, load.run],
   );

@@ -180,7 +180,9 @@ export function LibrarySettingsDialog({library, onClose}) {
       onClose={onClose}
       footer={<DialogFooter form="set-library-settings" label={tr('保存')} disabled={action.busy} onCancel={onClose} />}
     >
-      <form id="set-library-settings" className="set-form" onSubmit={save}>
+      {/* The page checks the form itself and says what is wrong; the engine's own checks of
+          the number field would stop the submit without a word. */}
+      <form id="set-library-settings" className="set-form" noValidate onSubmit={save}>
         <Field label={tr('显示名称')}>
           <input
             value={form.name}

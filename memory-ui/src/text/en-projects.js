@@ -12,6 +12,7 @@ export default {
   '环境管理': 'Manage environments',
   'AI 客户端': 'AI client',
   '项目权限': 'Project permission',
+  '授予权限': 'Permission to grant',
   '只读': 'Read only',
   '读取并提交记忆建议': 'Read and suggest memories',
   '未授权': 'Not authorised',

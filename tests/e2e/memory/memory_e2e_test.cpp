@@ -1,9 +1,11 @@
 // The project-memory pages in the real client against the real memory stand-in: the projects
 // page reached from the workspace page, the app lock, a file read in windows of 200 lines, a
-// hostile document rendered harmless by the real engine, a record saved and read back, and a
-// skill's history with its difference.
+// hostile document rendered harmless by the real engine, a record saved and read back, a
+// skill's history with its difference, and shapes only the engine's layout shows (the top bar,
+// a badge's contrast, an unbroken excerpt, a long dialog's lists).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "memory/memory_world.h"
@@ -14,14 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Assertions on a Status or Result that print the failure's message.
-#define ASSERT_OK(expr)                                          \
-  do {                                                           \
-    auto quorl_result_ = (expr);                                 \
+#define ASSERT_OK(expr)                                                   \
+  do {                                                                    \
+    auto quorl_result_ = (expr);                                          \
     ASSERT_TRUE(quorl_result_) << #expr << ": " << quorl_result_.error(); \
   } while (0)
-#define EXPECT_OK(expr)                                          \
-  do {                                                           \
-    auto quorl_result_ = (expr);                                 \
+#define EXPECT_OK(expr)                                                   \
+  do {                                                                    \
+    auto quorl_result_ = (expr);                                          \
     EXPECT_TRUE(quorl_result_) << #expr << ": " << quorl_result_.error(); \
   } while (0)
 
@@ -40,7 +42,8 @@ class MemoryE2E : public ::testing::Test {
   // The text of the first element matching `css`, or null.
   json text_of(std::string_view css) {
     auto value = memory_.script(
-        "const found = document.querySelector(arguments[0]); return found ? found.textContent : null;",
+        "const found = document.querySelector(arguments[0]); return found ? found.textContent : "
+        "null;",
         json::array({css}));
     EXPECT_TRUE(value) << value.error();
     return value ? *value : json();
@@ -58,8 +61,12 @@ class MemoryE2E : public ::testing::Test {
 };
 
 TEST_F(MemoryE2E, TheProjectsPageFromTheWorkspaceShowsAndRevokesAProjectsGrant) {
-  auto added = memory_.invoke("env_add", {{"name", "记忆环境"}, {"region", "us"}, {"node", ""},
-                                          {"locale", ""}, {"window", ""}, {"scale", "system"},
+  auto added = memory_.invoke("env_add", {{"name", "记忆环境"},
+                                          {"region", "us"},
+                                          {"node", ""},
+                                          {"locale", ""},
+                                          {"window", ""},
+                                          {"scale", "system"},
                                           {"color", "system"}});
   ASSERT_TRUE(added) << added.error();
   auto state = memory_.invoke("state");
@@ -70,7 +77,8 @@ TEST_F(MemoryE2E, TheProjectsPageFromTheWorkspaceShowsAndRevokesAProjectsGrant) 
   ASSERT_FALSE(environment.empty()) << state->dump();
 
   ASSERT_OK(memory_.script("window.__memoryLoadMark = true; location.reload(); return true;"));
-  ASSERT_OK(memory_.driver().wait_until("return !window.__memoryLoadMark && document.readyState === 'complete';"));
+  ASSERT_OK(memory_.driver().wait_until(
+      "return !window.__memoryLoadMark && document.readyState === 'complete';"));
   auto opened = memory_.open_memory_from_workspace();
   ASSERT_TRUE(opened) << opened.error();
   auto listed = memory_.wait_for(
@@ -81,8 +89,9 @@ TEST_F(MemoryE2E, TheProjectsPageFromTheWorkspaceShowsAndRevokesAProjectsGrant) 
 
   auto chosen = memory_.choose("select[name=environment]", environment);
   ASSERT_TRUE(chosen) << chosen.error();
-  auto checked = memory_.wait_for("return document.querySelector('.quorl-status .badge').textContent === '未授权';",
-                                  json::array());
+  auto checked = memory_.wait_for(
+      "return document.querySelector('.quorl-status .badge').textContent === '未授权';",
+      json::array());
   ASSERT_TRUE(checked) << checked.error();
   // This platform's core program reports another platform than the one agents connect on.
   EXPECT_OK(memory_.wait_text("当前平台暂不支持在此环境中接入所选命令行客户端。"));
@@ -99,13 +108,15 @@ TEST_F(MemoryE2E, TheProjectsPageFromTheWorkspaceShowsAndRevokesAProjectsGrant) 
                                                    {"mode", "read"}});
   ASSERT_TRUE(granted) << granted.error();
   ASSERT_OK(memory_.click_text("刷新"));
-  auto shown = memory_.wait_for("return document.querySelector('.quorl-status .badge').textContent === '只读';",
-                                json::array());
+  auto shown = memory_.wait_for(
+      "return document.querySelector('.quorl-status .badge').textContent === '只读';",
+      json::array());
   ASSERT_TRUE(shown) << shown.error();
   ASSERT_OK(memory_.click_text("撤销授权"));
   EXPECT_OK(memory_.wait_text("已撤销这份项目授权。"));
-  auto revoked = memory_.wait_for("return document.querySelector('.quorl-status .badge').textContent === '未授权';",
-                                  json::array());
+  auto revoked = memory_.wait_for(
+      "return document.querySelector('.quorl-status .badge').textContent === '未授权';",
+      json::array());
   EXPECT_TRUE(revoked) << revoked.error();
   auto status = memory_.brain("projectAgentStatus", json::array({{{"libraryId", "default"},
                                                                   {"projectId", "default"},
@@ -117,9 +128,8 @@ TEST_F(MemoryE2E, TheProjectsPageFromTheWorkspaceShowsAndRevokesAProjectsGrant) 
 
 TEST_F(MemoryE2E, TheAppLockLocksAndOpensWithItsPin) {
   ASSERT_OK(memory_.open_memory_from_workspace());
-  auto set_up = memory_.brain("setupAppLock", json::array({{{"pin", "2580"},
-                                                            {"confirmPin", "2580"},
-                                                            {"idleMinutes", 0}}}));
+  auto set_up = memory_.brain(
+      "setupAppLock", json::array({{{"pin", "2580"}, {"confirmPin", "2580"}, {"idleMinutes", 0}}}));
   ASSERT_TRUE(set_up) << set_up.error();
   EXPECT_TRUE((*set_up)["recoveryCode"].is_string());
 
@@ -129,19 +139,23 @@ TEST_F(MemoryE2E, TheAppLockLocksAndOpensWithItsPin) {
 
   ASSERT_OK(memory_.driver().type(".lock-form .pin-field input", "1111"));
   ASSERT_OK(memory_.click_text("解锁"));
-  auto refused = memory_.wait_for("return document.querySelector('.lock-form .message.error') !== null;",
-                                  json::array());
+  auto refused = memory_.wait_for(
+      "return document.querySelector('.lock-form .message.error') !== null;", json::array());
   ASSERT_TRUE(refused) << refused.error();
-  EXPECT_EQ(memory_.script("return document.querySelector('.lock-form .pin-field input').value;").value_or(json()), "");
+  EXPECT_EQ(memory_.script("return document.querySelector('.lock-form .pin-field input').value;")
+                .value_or(json()),
+            "");
 
   // Typed key by key, a letter among the digits is dropped by the field itself.
   ASSERT_OK(memory_.driver().type(".lock-form .pin-field input", "25a80"));
-  EXPECT_EQ(memory_.script("return document.querySelector('.lock-form .pin-field input').value;").value_or(json()),
+  EXPECT_EQ(memory_.script("return document.querySelector('.lock-form .pin-field input').value;")
+                .value_or(json()),
             "2580");
   // A wrong PIN may start a short wait before the next attempt.
   auto unlocked = memory_.click_text("解锁");
   ASSERT_TRUE(unlocked) << unlocked.error();
-  auto open = memory_.wait_for("return document.querySelector('.quorl-topbar') !== null;", json::array());
+  auto open =
+      memory_.wait_for("return document.querySelector('.quorl-topbar') !== null;", json::array());
   EXPECT_TRUE(open) << open.error();
   auto state = memory_.brain("appLockState");
   ASSERT_TRUE(state) << state.error();
@@ -179,7 +193,8 @@ TEST_F(MemoryE2E, AFileIsReadInWindowsOf200LinesAndAHostileDocumentStaysHarmless
   ASSERT_OK(memory_.driver().clear(".files-heading input[type=search]"));
   ASSERT_OK(memory_.driver().type(".files-heading input[type=search]", "敌意"));
   ASSERT_OK(memory_.click_text("敌意文档", ".catalog-item strong"));
-  ASSERT_OK(memory_.wait_for("return document.querySelector('.reader .markdown h1') !== null;", json::array()));
+  ASSERT_OK(memory_.wait_for("return document.querySelector('.reader .markdown h1') !== null;",
+                             json::array()));
 
   auto address = memory_.driver().current_url();
   ASSERT_TRUE(address);
@@ -212,8 +227,9 @@ TEST_F(MemoryE2E, AFileIsReadInWindowsOf200LinesAndAHostileDocumentStaysHarmless
 
 TEST_F(MemoryE2E, ARecordIsSavedAndReadBackAndASkillKeepsItsHistory) {
   ASSERT_OK(memory_.open_memory_from_workspace());
-  write_text(memory_.library() / "skills" / "e2e-skill" / "SKILL.md",
-             "---\nname: e2e-skill\ndescription: 端到端技能\n---\n\n# 端到端技能\n\n第一版的步骤\n");
+  write_text(
+      memory_.library() / "skills" / "e2e-skill" / "SKILL.md",
+      "---\nname: e2e-skill\ndescription: 端到端技能\n---\n\n# 端到端技能\n\n第一版的步骤\n");
   ASSERT_OK(memory_.load_memory("#memory"));
 
   ASSERT_OK(memory_.click_text("记一条"));
@@ -225,8 +241,10 @@ TEST_F(MemoryE2E, ARecordIsSavedAndReadBackAndASkillKeepsItsHistory) {
   ASSERT_OK(memory_.click_text("记录", "button[role=tab]"));
   ASSERT_OK(memory_.click_text("端到端记录", ".record-row strong"));
   auto read_back = memory_.wait_for(
-      "return document.querySelector('.record-form input[maxlength=\"200\"]')?.value === '端到端记录' &&"
-      "    document.querySelector('.record-form textarea')?.value === '记录的正文，写下后再读回。';",
+      "return document.querySelector('.record-form input[maxlength=\"200\"]')?.value === "
+      "'端到端记录' &&"
+      "    document.querySelector('.record-form textarea')?.value === "
+      "'记录的正文，写下后再读回。';",
       json::array());
   EXPECT_TRUE(read_back) << read_back.error();
   ASSERT_OK(memory_.click_text("取消"));
@@ -235,8 +253,9 @@ TEST_F(MemoryE2E, ARecordIsSavedAndReadBackAndASkillKeepsItsHistory) {
   ASSERT_OK(memory_.click_text("e2e-skill", ".skill-card strong"));
   ASSERT_OK(memory_.click_text("编辑技能"));
   ASSERT_OK(memory_.driver().clear("textarea.skill-editor"));
-  ASSERT_OK(memory_.driver().type("textarea.skill-editor",
-                                    "---\nname: e2e-skill\ndescription: 端到端技能\n---\n\n# 端到端技能\n\n第二版的步骤\n"));
+  ASSERT_OK(memory_.driver().type(
+      "textarea.skill-editor",
+      "---\nname: e2e-skill\ndescription: 端到端技能\n---\n\n# 端到端技能\n\n第二版的步骤\n"));
   ASSERT_OK(memory_.click_text("保存技能"));
   ASSERT_OK(memory_.wait_text("技能已保存，旧版本已保留"));
   ASSERT_OK(memory_.driver().click(".skill-version summary"));
@@ -246,6 +265,116 @@ TEST_F(MemoryE2E, ARecordIsSavedAndReadBackAndASkillKeepsItsHistory) {
       "    diff.textContent.includes('+ 第二版的步骤');",
       json::array());
   EXPECT_TRUE(diff) << diff.error() << " " << text_of(".skill-history").dump();
+}
+
+// How `arguments[0]`'s text stands out from its background (over the white card), as the
+// contrast ratio of text against its background.
+constexpr std::string_view kContrast = R"(
+  const element = document.querySelector(arguments[0]);
+  if (!element) return null;
+  const channels = (text) => (text.match(/[\d.]+/g) || []).map(Number);
+  const linear = (value) => {
+    const v = value / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  const style = getComputedStyle(element);
+  const [r, g, b, alpha = 1] = channels(style.backgroundColor);
+  const ground = [r, g, b].map((c) => c * alpha + 255 * (1 - alpha));
+  const [light, dark] = [luminance(ground), luminance(channels(style.color))].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+)";
+
+constexpr std::string_view kFrame = R"(
+  const bar = document.querySelector('.quorl-topbar').getBoundingClientRect();
+  const nav = document.querySelector('.quorl-module-nav').getBoundingClientRect();
+  return {bar: bar.height, nav: nav.top};
+)";
+
+// What of the excerpt of the catalogue item titled `arguments[0]` runs past its own box.
+constexpr std::string_view kExcerptOverflow = R"(
+  const item = Array.from(document.querySelectorAll('.catalog-item'))
+      .find((element) => element.querySelector('.catalog-title')?.textContent === arguments[0]);
+  const excerpt = item?.querySelector('.catalog-excerpt');
+  return excerpt ? excerpt.scrollWidth - excerpt.clientWidth : null;
+)";
+
+// The standard-layout list of the open dialog: its height and that of its content.
+constexpr std::string_view kLayoutList = R"(
+  const list = document.querySelector('[role=dialog] .set-layout');
+  if (!list || list.children.length === 0) return null;
+  return {height: list.clientHeight, content: list.scrollHeight};
+)";
+
+// A condition that holds once `measure` answers anything but null.
+std::string answers(std::string_view measure) {
+  return "return (() => {" + std::string(measure) + "})() !== null;";
+}
+
+TEST_F(MemoryE2E, TheFrameBadgesExcerptsAndDialogListsHoldTheirShapeInTheEngine) {
+  write_text(memory_.library() / "docs" / "unbroken-e2e.md",
+             "# 无断点摘要\n\n" + std::string(300, 'W') + "\n");
+  ASSERT_OK(memory_.open_memory_from_workspace());
+
+  // The grey badge of the permission ("待核对", "未授权") is text and must read as text.
+  ASSERT_OK(memory_.wait_for("return document.querySelector('.quorl-status .badge') !== null;",
+                             json::array()));
+  auto contrast = memory_.script(kContrast, json::array({".quorl-status .badge:not(.teal)"}));
+  ASSERT_TRUE(contrast && contrast->is_number())
+      << (contrast ? contrast->dump() : contrast.error());
+  EXPECT_GE(contrast->get<double>(), 4.5);
+
+  // The lock button coming into the top bar moves nothing below it.
+  auto before = memory_.script(kFrame);
+  ASSERT_TRUE(before) << before.error();
+  ASSERT_OK(
+      memory_.brain("setupAppLock",
+                    json::array({{{"pin", "2580"}, {"confirmPin", "2580"}, {"idleMinutes", 0}}})));
+  ASSERT_OK(memory_.load_memory("#projects"));
+  ASSERT_OK(
+      memory_.wait_for("return Array.from(document.querySelectorAll('.quorl-topbar "
+                       "button')).some((b) => b.textContent === '锁定');",
+                       json::array()));
+  EXPECT_EQ(memory_.script(kFrame).value_or(json()), *before);
+
+  // An excerpt without a single break stays inside its card.
+  ASSERT_OK(memory_.load_memory("#memory"));
+  ASSERT_OK(memory_.driver().type(".files-heading input[type=search]", "无断点摘要"));
+  ASSERT_OK(memory_.wait_for(answers(kExcerptOverflow), json::array({"无断点摘要"})));
+  EXPECT_EQ(memory_.script(kExcerptOverflow, json::array({"无断点摘要"})).value_or(json()), 0);
+
+  // Folder management of a "brain" test library shows its standard layout, however long the
+  // dialog runs.
+  write_text(memory_.library().parent_path().parent_path() / "Memory" / "settings.json",
+             R"({"testMode": true})");
+  const fs::path remote = memory_.world().root() / "test-remote";
+  const fs::path folder = memory_.world().root() / "brain-test";
+  fs::create_directories(remote);
+  fs::create_directories(folder);
+  ASSERT_OK(memory_.brain("saveProfile", json::array({{{"id", "e2e-test"},
+                                                       {"name", "测试连接"},
+                                                       {"kind", "local"},
+                                                       {"scope", "test"},
+                                                       {"localRoot", remote.string()}}})));
+  ASSERT_OK(memory_.brain("createLibrary", json::array({{{"name", "大脑测试库"},
+                                                         {"category", "brain"},
+                                                         {"localPath", folder.string()},
+                                                         {"profileId", "e2e-test"},
+                                                         {"template", "brain"},
+                                                         {"syncMode", "sync"}}})));
+  ASSERT_OK(memory_.load_memory("#settings"));
+  ASSERT_OK(memory_.wait_text("大脑测试库"));
+  ASSERT_OK(memory_.script(
+      "Array.from(document.querySelectorAll('.set-library-row'))"
+      "    .find((row) => row.textContent.includes('大脑测试库')).querySelector('button').click();"
+      "return true;"));
+  ASSERT_OK(memory_.click_text("目录管理"));
+  ASSERT_OK(memory_.wait_for(answers(kLayoutList), json::array()));
+  auto layout = memory_.script(kLayoutList);
+  ASSERT_TRUE(layout && layout->is_object()) << (layout ? layout->dump() : layout.error());
+  EXPECT_GT((*layout)["height"].get<double>(), 0) << layout->dump();
+  EXPECT_GE((*layout)["height"].get<double>(), std::min((*layout)["content"].get<double>(), 200.0))
+      << layout->dump();
 }
 
 }  // namespace
