@@ -1,7 +1,8 @@
 // The pages' layout at the window's minimum size, measured in the real client's engine with its
 // real fonts, in both languages: the vault page's status keeps its room, English punctuation is
-// drawn by a Latin face while Chinese stays full width, a dialog's buttons stay in view while its
-// fields scroll, and a node's buttons stay together on one line.
+// drawn by a Latin face while Chinese stays full width (on the workspace and project-memory
+// pages alike), a dialog's buttons stay in view while its fields scroll, and a node's buttons
+// stay together on one line.
 #include <gtest/gtest.h>
 
 #include "harness/page_calls.h"
@@ -179,6 +180,12 @@ TEST_F(LayoutE2E, DialogButtonsStayInViewAndNodeButtonsStayTogether) {
     wait_for("return document.querySelector('#sheet details.more-settings').open;");
     expect_submit_in_view("the environment form with its settings open");
     click("#sheet [data-action=close-sheet]");
+
+    // The project-memory pages keep their own copy of the faces, sidebar included.
+    load("memory/index.html", language);
+    wait_for("return document.querySelector('#root #sidebar') !== null;");
+    expect_punctuation_face("#root", language);
+    expect_punctuation_face("#root #sidebar", language);
   }
 }
 
