@@ -136,16 +136,22 @@ class FormsE2E : public ::testing::Test {
                                std::string(kind) + "\"]') !== null;");
   }
 
-  // The error line of the open form once it shows: {text, kind}.
+  // The error line of the open form once it shows: {text, kind}. A form that closed instead
+  // fails as soon as it closed, not at the end of the wait.
   Result<json> form_error() {
-    if (auto shown = driver().wait_until(
-            "return document.querySelector('#sheet[open] .form-error:not([hidden])') !== null;",
+    if (auto settled = driver().wait_until(
+            "const sheet = document.getElementById('sheet');"
+            "return !sheet.open || sheet.querySelector('.form-error:not([hidden])') !== null;",
             60s);
-        !shown)
-      return fail(shown.error());
-    return driver().execute(
-        "const line = document.querySelector('#sheet .form-error');"
+        !settled)
+      return fail(settled.error());
+    auto line = driver().execute(
+        "const sheet = document.getElementById('sheet');"
+        "if (!sheet.open) return null;"
+        "const line = sheet.querySelector('.form-error');"
         "return {text: line.textContent, red: line.classList.contains('error')};");
+    if (line && line->is_null()) return fail("the form closed instead of showing its error");
+    return line;
   }
 
   // Answers GTK's file chooser titled `title` with `path`, typed into its location entry as a

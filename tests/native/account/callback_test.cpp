@@ -19,6 +19,8 @@ using testing::RawClient;
 
 const std::string kState = "STATE-state_0123456789-STATE-state_012345678";
 const std::string kCode = "CODE-code_0123456789-CODE-code_012345678901";
+// How long a test waits for an answer the listener gives at once.
+constexpr std::chrono::seconds kPrompt(5);
 
 // A listener waiting for its callback on another thread, as the sign-in waits.
 class ListenerTest : public ::testing::Test {
@@ -33,12 +35,20 @@ class ListenerTest : public ::testing::Test {
     listener_.emplace(std::move(*listener));
   }
 
+  // A test that stops early must not leave its listener waiting out the sign-in's whole limit.
+  void TearDown() override {
+    if (result_.valid() && !ended()) (void)sender_->send(true);
+  }
+
   void start(CallbackWaitOptions options = {}) {
     result_ = std::async(std::launch::async, [this, options] {
       return listener_->wait_for_callback(kState, *receiver_, options);
     });
   }
 
+  bool ended() const {
+    return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
   std::string host() const { return listener_->expected_host(); }
   std::uint16_t port() const { return listener_->port(); }
 
@@ -97,14 +107,15 @@ TEST_F(ListenerTest, RefusesEveryBadRequestAndKeepsWaitingForAGoodOne) {
     } else {
       EXPECT_EQ(exchange(port(), c.pieces), kRefusalReply);
     }
-    EXPECT_EQ(result_.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // A request taken as the callback ends the wait: every later case would talk to nobody.
+    ASSERT_FALSE(ended()) << "accepted as the callback";
   }
 
   // Header name in capitals, value wrapped in spaces, pairs in another order: accepted.
   RawClient browser(port());
   browser.send("GET /velun/callback?state=" + kState + "&code=" + kCode +
                " HTTP/1.1\r\nAccept: */*\r\nHOST:   " + host() + "  \r\n\r\n");
-  ASSERT_TRUE(test::ready_within(result_));
+  ASSERT_TRUE(test::ready_within(result_, kPrompt));
   auto callback = result_.get();
   ASSERT_TRUE(callback) << callback.error();
   EXPECT_EQ(callback->code, kCode);
@@ -131,7 +142,7 @@ TEST_F(ListenerTest, TakesAHeadThatArrivesInPiecesButNotOneThatTakesTooLong) {
     pieces.send(request.substr(at, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(test::ready_within(result_));
+  ASSERT_TRUE(test::ready_within(result_, kPrompt));
   auto callback = result_.get();
   ASSERT_TRUE(callback) << callback.error();
   EXPECT_EQ(callback->code, kCode);
@@ -143,7 +154,7 @@ TEST_F(ListenerTest, EndsOnCancelEvenWhileReadingAConnection) {
   silent.send("GET /velun");
   ASSERT_EQ(result_.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   EXPECT_TRUE(sender_->send(true));
-  ASSERT_TRUE(test::ready_within(result_));
+  ASSERT_TRUE(test::ready_within(result_, kPrompt));
   EXPECT_EQ(result_.get(), fail(std::string(kSignInCancelled)));
   // Nothing more is sent to a connection once the sign-in is cancelled.
   EXPECT_EQ(silent.read_all(), "");
@@ -151,7 +162,7 @@ TEST_F(ListenerTest, EndsOnCancelEvenWhileReadingAConnection) {
 
 TEST_F(ListenerTest, EndsWhenTheTimeLimitPasses) {
   start({.time_limit = std::chrono::milliseconds(100)});
-  ASSERT_TRUE(test::ready_within(result_));
+  ASSERT_TRUE(test::ready_within(result_, kPrompt));
   EXPECT_EQ(result_.get(), fail(std::string(kSignInTimedOut)));
 }
 

@@ -8,6 +8,11 @@
 #include <stdexcept>
 
 namespace quorl::account::testing {
+namespace {
+
+constexpr int kQuietLimitMs = 5000;
+
+}  // namespace
 
 RawClient::RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
@@ -27,7 +32,7 @@ std::string RawClient::read_all() const {
   char buffer[4096];
   for (;;) {
     pollfd wait{fd_.get(), POLLIN, 0};
-    if (::poll(&wait, 1, 20000) <= 0) break;
+    if (::poll(&wait, 1, kQuietLimitMs) <= 0) break;
     ssize_t got = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (got <= 0) break;
     reply.append(buffer, static_cast<size_t>(got));

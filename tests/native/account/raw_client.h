@@ -13,7 +13,9 @@ class RawClient {
  public:
   explicit RawClient(std::uint16_t port);
   void send(const std::string& bytes) const;
-  // Everything the listener writes until it closes the connection.
+  // Everything the listener writes until it closes the connection. The listener answers at
+  // once, so a quiet spell of a few seconds ends the read: a request it wrongly took (and so
+  // never answers) fails in seconds instead of stalling every case after it.
   std::string read_all() const;
   const UniqueFd& fd() const { return fd_; }
 

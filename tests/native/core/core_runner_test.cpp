@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/eventually.h"
+#include "common/finishes_within.h"
 #include "common/ready_within.h"
 #include "test_workspace.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using test::outcome;
 using test::TestWorkspace;
+using namespace std::chrono_literals;
 
 struct OutputCase {
   const char* name;
@@ -157,9 +159,12 @@ TEST(Runner, ProgramThatIgnoresItsInputDoesNotHurtTheClient) {
   TestWorkspace workspace;
   workspace.answer("ignore_stdin", "");
   workspace.answer("stdout", "done\n");
-  // Far more than a pipe holds: the write ends in a broken pipe, which is ignored.
-  auto result = run_core_program(test::recorder_core(), {}, std::string(4 << 20, 'p'));
-  EXPECT_EQ(outcome(result), "ok: done");
+  // Far more than a pipe holds: the write ends in a broken pipe, which is ignored, and the run
+  // ends at once.
+  auto result = test::finishes_within(
+      5s, [] { return run_core_program(test::recorder_core(), {}, std::string(4 << 20, 'p')); });
+  ASSERT_TRUE(result) << "the run did not end after the program closed its input";
+  EXPECT_EQ(outcome(*result), "ok: done");
 }
 
 TEST(Runner, LongRunKeepsTheWorkspaceFromBeingLocked) {

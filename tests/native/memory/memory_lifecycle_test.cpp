@@ -9,6 +9,7 @@
 #include "memory/memory_messages.h"
 #include "memory/memory_request.h"
 #include "memory/memory_stop.h"
+#include "memory/service_start.h"
 #include "memory_fixture.h"
 #include "volume/vault_state.h"
 
@@ -103,6 +104,42 @@ TEST_F(MemoryLifecycleTest, FailedStartsLeaveNoRecordAndTheirProcessIsReaped) {
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0]["id"], 1);
   EXPECT_EQ(received[1]["id"], 2);
+}
+
+// The stand-in ends every line it writes; these services, scripts of the test's own, end their
+// output in the middle of their last line, which still counts as a line.
+TEST_F(MemoryLifecycleTest, LastOutputLineWithoutALineFeedIsStillALine) {
+  struct Case {
+    std::string name;
+    std::string script;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"reply", R"(printf '{"ready":true}\n'; read -r line; printf '{"id":1,"result":"last"}')",
+       R"(result: "last")"},
+      {"error before ready", R"(printf '{"error":"旧资料库被占用"}')", "error: 旧资料库被占用"},
+  };
+  auto outcome = [](const Result<json>& answer) {
+    return answer ? "result: " + answer->dump() : "error: " + answer.error();
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TemporaryFolder resources;
+    auto program = service_program(resources.path());
+    std::filesystem::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n" << row.script << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    fw::HeadlessApp app({.resource_dir = resources.path()});
+
+    EXPECT_EQ(outcome(memory_request(app, *memory_, "echo", json::array())), row.outcome);
+    // The reader reports the end to this application, which must outlive it.
+    ASSERT_TRUE(eventually([&] {
+      for (const auto& event : app.events())
+        if (event.name == "memory-disconnected") return true;
+      return false;
+    }));
+    ASSERT_TRUE(eventually([&] { return stop_memory_service(*memory_).has_value(); }));
+  }
 }
 
 TEST_F(MemoryLifecycleTest, OverLongOutputLineEndsTheStreamAndTheServiceIsToldToFinish) {

@@ -16,12 +16,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/finishes_within.h"
 #include "common/temporary_folder.h"
 
 namespace quorl::process {
 namespace {
 
 using test::TemporaryFolder;
+using namespace std::chrono_literals;
 
 // Several pipe buffers' worth, so that a child writing it blocks until the client reads.
 const std::string kLarge(4 << 20, 'x');
@@ -199,10 +201,16 @@ TEST(CommunicateTest, LargeInputIsFedWhileTheChildAnswers) {
 TEST(CommunicateTest, ChildThatClosesItsInputEarlyIsAnOrdinaryWriteError) {
   auto old_sigpipe = ::signal(SIGPIPE, SIG_DFL);
 
-  auto output = run({.program = "/bin/sh",
-                     .args = {"-c", "exec 0<&-; echo closed"},
-                     .stdin_stream = Stream::Pipe},
-                    kLarge);
+  // Ends at once; a failed write that kept the input open would leave the exchange waiting on
+  // it for good.
+  auto finished = test::finishes_within(5s, [] {
+    return run({.program = "/bin/sh",
+                .args = {"-c", "exec 0<&-; echo closed"},
+                .stdin_stream = Stream::Pipe},
+               kLarge);
+  });
+  ASSERT_TRUE(finished) << "the exchange did not end after the child closed its input";
+  auto& output = *finished;
   ASSERT_TRUE(output) << output.error();
   EXPECT_EQ(output->stdout_text, "closed\n");
   EXPECT_TRUE(exited_successfully(output->wait_status));
