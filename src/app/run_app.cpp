@@ -20,7 +20,7 @@
 #include "framework/builder.h"
 #include "framework/shared/app_folders.h"
 #include "vault/binding_watcher.h"
-#include "vault/close_workspace.h"
+#include "vault/close_at_exit.h"
 
 namespace quorl::app {
 namespace {
@@ -101,7 +101,7 @@ void run_app() {
   auto application = builder.build(std::move(context));
   if (!application) stop_start_up("Quorl 客户端无法启动: " + application.error(), 101);
   (*application)->run([workspace](fw::AppHandle&, fw::RunEvent event) {
-    if (event == fw::RunEvent::Exit) (void)vault::close_workspace(workspace);
+    if (event == fw::RunEvent::Exit) vault::close_at_exit(workspace);
   });
   std::unreachable();  // the event loop ends the process
 }

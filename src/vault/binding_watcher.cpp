@@ -2,9 +2,7 @@
 
 #include "account/account_messages.h"
 #include "account/account_service.h"
-#include "account/account_state.h"
-#include "app/main_window.h"
-#include "vault/close_workspace.h"
+#include "vault/lock_and_restart.h"
 #include "volume/vault_state.h"
 
 namespace quorl::vault {
@@ -26,16 +24,6 @@ bool must_lock(const account::ServiceResult<bool>& outcome, const volume::VaultS
   return volume::monotonic_now() >= snapshot.grace_deadline;
 }
 
-Next lock_workspace(fw::AppHandle& app, const Workspace& workspace) {
-  auto operation = workspace.account.operation_lock.lock();
-  // Nothing open any more (a poisoned lock counts as open: the close decides).
-  if (workspace.volume.require_no_workspace()) return Next::Continue;
-  if (auto window = app::main_window(app)) (void)window->hide();
-  if (!close_workspace(workspace)) return Next::Continue;
-  app.request_restart();
-  return Next::Restarted;
-}
-
 Next cycle(fw::AppHandle& app, const Workspace& workspace, const WatcherOptions& options) {
   auto snapshot = workspace.volume.snapshot();
   if (!snapshot) return Next::Continue;
@@ -46,7 +34,8 @@ Next cycle(fw::AppHandle& app, const Workspace& workspace, const WatcherOptions&
       return Next::Continue;
     }
   }
-  return lock_workspace(app, workspace);
+  if (lock_and_restart(app, workspace) == Locked::Restarting) return Next::Restarted;
+  return Next::Continue;
 }
 
 void schedule(fw::AppHandle& app, const Workspace& workspace, WatcherOptions options) {

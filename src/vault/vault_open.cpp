@@ -45,6 +45,13 @@ Result<volume::LockProcess> protect_or_detach(const AttachedVolume& attached) {
   return fail(kCannotProtect);
 }
 
+// A record the volume state refused (the client quitting, a poisoned lock): the open detaches its
+// own volume and ends the protection in order. Should the detach fail, the record is dropped
+// with the open, and the lock-protection process detaches the volume by itself.
+void give_back(volume::VaultRecord& refused) {
+  if (detach_volume(refused.root)) end_lock_protection(refused.lock_process);
+}
+
 }  // namespace
 
 void notify_memory_service(fw::AppHandle& app, memory::Memory& memory) {
@@ -86,20 +93,31 @@ Status vault_open(fw::AppHandle& app, const Workspace& workspace, const json& pr
   auto binding_id =
       QUORL_TRY(account::open_workspace_request(client, base_url, token, proof, enroll));
 
+  // From the attach until the fill a volume may be attached that no record holds: a quit that
+  // comes meanwhile waits for this open to end.
+  auto opening = QUORL_TRY(workspace.volume.begin_opening());
   auto attached = QUORL_TRY(attach_on_blocking_thread(app, password, profile.sub, options.service));
   auto lock_process = QUORL_TRY(protect_or_detach(attached));
 
-  // Should the fill fail, the record is dropped with it: the lock-protection process then
-  // sees its input end and detaches the volume by itself.
-  QUORL_TRY(workspace.volume.fill(
-      {.root = attached.mount_folder,
-       .token = std::move(token),
-       .lock_process = std::move(lock_process),
-       .grace_deadline = volume::plus_seconds(volume::monotonic_now(), volume::kGraceSeconds),
-       .device = attached.device,
-       .binding_id = binding_id,
-       .closing = false}));
-  if (options.notify_app_lock) options.notify_app_lock(app, workspace.memory);
+  volume::VaultRecord record{
+      .root = attached.mount_folder,
+      .token = std::move(token),
+      .lock_process = std::move(lock_process),
+      .grace_deadline = volume::plus_seconds(volume::monotonic_now(), volume::kGraceSeconds),
+      .device = attached.device,
+      .binding_id = binding_id,
+      .closing = false};
+  const pid_t protection = record.lock_process.child.pid();
+  // A refused record stays here (fill takes it only on success).
+  if (auto filled = workspace.volume.fill(std::move(record)); !filled) {
+    give_back(record);
+    return filled;
+  }
+  if (options.watch_protection) options.watch_protection(app, workspace, protection);
+  // A quit that came right after the fill closes the workspace at once: no service is started
+  // into it.
+  if (options.notify_app_lock && !workspace.volume.quitting())
+    options.notify_app_lock(app, workspace.memory);
   return {};
 }
 

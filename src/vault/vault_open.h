@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "framework/app.h"
 #include "memory/memory_state.h"
 #include "support/result.h"
+#include "vault/lock_protection_watch.h"
 #include "vault/workspace.h"
 
 namespace quorl::vault {
@@ -26,9 +29,14 @@ void notify_memory_service(fw::AppHandle& app, memory::Memory& memory);
 // Runs notify_memory_service on a new thread of its own that nobody waits for.
 void start_app_lock_notifier(fw::AppHandle& app, memory::Memory& memory);
 
+// Watches the lock-protection process of the workspace just opened (see lock_protection_watch.h);
+// tests whose services end before the process does put a stand-in in its place.
+using LockProtectionWatcher = std::function<void(fw::AppHandle&, const Workspace&, pid_t)>;
+
 struct OpenOptions {
   account::ServiceOptions service;
   AppLockNotifier notify_app_lock = start_app_lock_notifier;
+  LockProtectionWatcher watch_protection = watch_lock_protection;
 };
 
 // Asks the account service for a binding challenge, which the page signs with its device key;

@@ -75,13 +75,63 @@ VaultWriteGuard VaultState::write() {
   return VaultWriteGuard(&lock_, &value_);
 }
 
-Status VaultState::fill(VaultRecord record) {
+Status VaultState::fill(VaultRecord&& record) {
   auto guard = write();
-  // A refused record is dropped here, which closes the lock-protection process's input: the
-  // script then detaches the volume on its own.
   if (lock_.poisoned()) return fail(kNoWorkspace);
+  // Checked under the write lock: a quit that comes later finds the record filled and closes it.
+  if (quitting()) return fail(kClientQuitting);
   guard.value() = std::move(record);
   return {};
+}
+
+// ---- opens under way and the quit ----
+
+OpeningGuard::~OpeningGuard() {
+  if (state_) state_->end_opening();
+}
+
+Result<OpeningGuard> VaultState::begin_opening() {
+  std::lock_guard held(openings_mutex_);
+  if (quitting_) return fail(kClientQuitting);
+  ++openings_;
+  return OpeningGuard(this);
+}
+
+void VaultState::end_opening() {
+  std::lock_guard held(openings_mutex_);
+  --openings_;
+  openings_ended_.notify_all();
+}
+
+std::size_t VaultState::quit() {
+  std::lock_guard held(openings_mutex_);
+  quitting_ = true;
+  return openings_;
+}
+
+bool VaultState::wait_for_openings(std::chrono::milliseconds limit) {
+  std::unique_lock held(openings_mutex_);
+  return openings_ended_.wait_for(held, limit, [this] { return openings_ == 0; });
+}
+
+bool VaultState::quitting() const {
+  std::lock_guard held(openings_mutex_);
+  return quitting_;
+}
+
+Result<std::optional<pid_t>> VaultState::renew_lock_process(pid_t ended,
+                                                            const LockProcessStart& start) {
+  auto guard = write();
+  auto& value = guard.value();
+  if (lock_.poisoned() || !value) return std::optional<pid_t>();
+  auto& child = value->lock_process.child;
+  if (child.pid() != ended || !child.stdin_fd()) return std::optional<pid_t>();
+  (void)child.wait();
+  // The old handle is gone before anything else can fail: its pid must never be waited for again.
+  value->lock_process = {};
+  auto renewed = QUORL_TRY(start(*value));
+  value->lock_process = std::move(renewed);
+  return std::optional<pid_t>(value->lock_process.child.pid());
 }
 
 Result<VaultWriteGuard> VaultState::try_write() {

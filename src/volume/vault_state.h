@@ -1,12 +1,19 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/poison.h"
 #include "support/process.h"
@@ -38,6 +45,7 @@ struct VaultRecord {
 inline constexpr std::string_view kNoWorkspace = "请先登录并解锁账号工作区";
 inline constexpr std::string_view kWorkspaceOpen = "请先锁定当前工作区";
 inline constexpr std::string_view kVolumeBusy = "正在保存资料，请稍后重试";
+inline constexpr std::string_view kClientQuitting = "客户端正在退出，工作区未打开";
 
 inline constexpr std::int64_t kGraceSeconds = 60;
 
@@ -83,6 +91,23 @@ class VaultWriteGuard {
   Poison::Watch watch_;
 };
 
+// One open between its attach and its fill, while a volume may be attached that no record holds
+// yet. The quit waits for every such open to end, so the client never ends under one.
+class OpeningGuard {
+ public:
+  OpeningGuard(OpeningGuard&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  OpeningGuard& operator=(OpeningGuard&&) = delete;
+  ~OpeningGuard();
+
+ private:
+  friend class VaultState;
+  explicit OpeningGuard(VaultState* state) : state_(state) {}
+  VaultState* state_;
+};
+
+// Starts a lock-protection process for the volume of a record.
+using LockProcessStart = std::function<Result<LockProcess>(const VaultRecord&)>;
+
 // What the binding watcher needs, copied under a waiting read; nothing when empty or poisoned.
 struct VaultSnapshot {
   std::string token;
@@ -111,8 +136,28 @@ class VaultState {
   [[nodiscard]] Result<VolumeGuard> active_volume();
   // Waiting read: kWorkspaceOpen when filled (closing or not), kNoWorkspace when poisoned.
   [[nodiscard]] Status require_no_workspace();
-  // Waiting write that replaces the value (only opening the workspace does this).
-  [[nodiscard]] Status fill(VaultRecord record);
+  // Waiting write that replaces the value (only opening the workspace does this). Refused with
+  // kNoWorkspace when poisoned and with kClientQuitting once the client quits; a refused record
+  // is left with the caller, which detaches its volume (or drops it to the lock protection).
+  [[nodiscard]] Status fill(VaultRecord&& record);
+
+  // Marks an open as under way, from before its attach until the guard is dropped (after its
+  // fill); kClientQuitting once the client quits.
+  [[nodiscard]] Result<OpeningGuard> begin_opening();
+  // The client is ending: no open begins or fills any more. Answers how many are under way.
+  std::size_t quit();
+  bool quitting() const;
+  // Waits up to `limit` for the opens under way to end, so that what they attached is either in
+  // the record (for the close that follows) or detached again; false when one is still under way.
+  bool wait_for_openings(std::chrono::milliseconds limit);
+
+  // Waiting write, after the lock-protection process `ended` has ended. When the record still
+  // holds it with its input open (nobody ended it on purpose: a close takes the input first),
+  // reaps it and puts a process from `start` in its place, answering the new pid. Nothing when
+  // the record no longer holds it (closed, closing in order, replaced) or the lock is poisoned.
+  // When `start` fails, its message, and the record is left with no lock process.
+  [[nodiscard]] Result<std::optional<pid_t>> renew_lock_process(pid_t ended,
+                                                                const LockProcessStart& start);
   // The write lock tried without waiting: kVolumeBusy while anyone holds it or it is poisoned.
   [[nodiscard]] Result<VaultWriteGuard> try_write();
   [[nodiscard]] std::optional<VaultSnapshot> snapshot();
@@ -125,9 +170,19 @@ class VaultState {
   VaultWriteGuard write();
   bool usable(const VaultRecord& record) const;
 
+  friend class OpeningGuard;
+  void end_opening();
+
   std::function<MonotonicInstant()> clock_;
   VaultLock lock_;
   std::optional<VaultRecord> value_;
+
+  // The opens under way and the quit, apart from the volume lock: the quit must never wait for
+  // readers of the volume.
+  mutable std::mutex openings_mutex_;
+  std::condition_variable openings_ended_;
+  std::size_t openings_ = 0;
+  bool quitting_ = false;
 };
 
 }  // namespace quorl::volume

@@ -46,6 +46,13 @@ Result<Knobs> parse_knobs(std::string_view json_text) {
       knobs.delays.emplace(verb, std::chrono::milliseconds(ms.get<std::uint64_t>()));
     }
   }
+  if (auto gates = control.find("hold"); gates != control.end()) {
+    if (!gates->is_object()) return fail("\"hold\" must map verbs to gate files");
+    for (const auto& [verb, gate] : gates->items()) {
+      if (!gate.is_string()) return fail("\"hold\" must map verbs to gate files");
+      knobs.gates.emplace(verb, gate.get<std::string>());
+    }
+  }
   if (auto form = control.find("info"); form != control.end()) {
     if (!form->is_string()) return fail("\"info\" must name a report form");
     auto named = report_form_named(form->get<std::string>());

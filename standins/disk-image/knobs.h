@@ -23,10 +23,13 @@ enum class ReportForm {
 
 // Fault knobs for the client's tests, read from the JSON file named by
 // QUORL_DISK_IMAGE_CONTROL on every run; no variable or no file means no faults.
-//   {"fail": ["attach", …], "delay_ms": {"attach": 500}, "info": "binary"}
+//   {"fail": ["attach", …], "delay_ms": {"attach": 500}, "info": "binary",
+//    "hold": {"info": "/path/of/a/gate"}}
+// A held verb waits until its gate file exists, so a test can stop the client exactly there.
 struct Knobs {
   std::set<std::string, std::less<>> failing_verbs;
   std::map<std::string, std::chrono::milliseconds, std::less<>> delays;
+  std::map<std::string, std::string, std::less<>> gates;
   ReportForm report_form = ReportForm::Xml;
 };
 

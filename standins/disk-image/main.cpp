@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   auto verb = verb_of(*command);
   if (auto delay = knobs->delays.find(verb); delay != knobs->delays.end())
     std::this_thread::sleep_for(delay->second);
+  if (auto gate = knobs->gates.find(verb); gate != knobs->gates.end())
+    while (!fs::exists(gate->second)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (knobs->failing_verbs.contains(verb))
     return fail_with(std::string(verb) + " refused by the control file");
 

@@ -6,7 +6,9 @@ namespace quorl::fw {
 
 Result<PageRequest> parse_page_request(std::string_view text) {
   auto message = read_json(text);
-  if (!message || !message->is_object()) return fail("invalid page request: not a JSON object");
+  // The reader's own reason (a syntax error, nesting past the limit) says more than any summary.
+  if (!message) return fail("invalid page request: " + message.error());
+  if (!message->is_object()) return fail("invalid page request: not a JSON object");
   auto command = message->find("command");
   if (command == message->end() || !command->is_string())
     return fail("invalid page request: no command name");

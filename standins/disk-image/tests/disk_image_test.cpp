@@ -143,13 +143,15 @@ TEST(StatusReport, XmlAndBinaryCarryTheSameImages) {
 }
 
 TEST(Knobs, ParsesAndRefusesBadControlFiles) {
-  auto knobs = parse_knobs(R"({"fail":["attach"],"delay_ms":{"info":5},"info":"binary"})");
+  auto knobs = parse_knobs(
+      R"({"fail":["attach"],"delay_ms":{"info":5},"info":"binary","hold":{"info":"/g"}})");
   ASSERT_TRUE(knobs) << knobs.error();
   EXPECT_TRUE(knobs->failing_verbs.contains("attach"));
   EXPECT_EQ(knobs->delays.at("info").count(), 5);
   EXPECT_EQ(knobs->report_form, ReportForm::Binary);
-  for (auto bad :
-       {"[]", "{", R"({"fail":"attach"})", R"({"info":"odd"})", R"({"delay_ms":{"info":-1}})"})
+  EXPECT_EQ(knobs->gates.at("info"), "/g");
+  for (auto bad : {"[]", "{", R"({"fail":"attach"})", R"({"info":"odd"})",
+                   R"({"delay_ms":{"info":-1}})", R"({"hold":{"info":1}})"})
     EXPECT_FALSE(parse_knobs(bad)) << bad;
 }
 

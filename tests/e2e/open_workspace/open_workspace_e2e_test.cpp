@@ -1,6 +1,7 @@
 // The real client with its workspace open, and what comes at it from outside: a hang-up to its
-// whole process group (a closed terminal), a termination signal (a session manager, kill), a
-// core program that never ends. The workspace is opened the way the pages open it, with every
+// whole process group (a closed terminal), a termination signal (a session manager, kill), also
+// one that lands while the workspace is being opened, a core program that never ends, a lock
+// protection that is killed. The workspace is opened the way the pages open it, with every
 // outside party its real stand-in.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "common/workspace_sandbox.h"
+#include "harness/device_proof.h"
 #include "road/marked_processes.h"
 #include "road/mount_table.h"
 #include "road/road_world.h"
@@ -31,8 +33,10 @@ class OpenWorkspaceE2E : public ::testing::Test {
     write_program(core_program(),
                   "#!/bin/sh\nif [ \"$1\" = node ]; then exec sleep 3600; fi\nexec '" +
                       (kClient.parent_path() / "bin" / "quorl").string() + "' \"$@\"\n");
-    auto started = sandbox_.start(launcher(), {{"QUORL_DISK_IMAGE_LOG", disk_image_log().string()},
-                                               {"QUORL_CORE", core_program().string()}});
+    auto started =
+        sandbox_.start(launcher(), {{"QUORL_DISK_IMAGE_LOG", disk_image_log().string()},
+                                    {"QUORL_DISK_IMAGE_CONTROL", tool_control().string()},
+                                    {"QUORL_CORE", core_program().string()}});
     ASSERT_TRUE(started) << started.error();
   }
 
@@ -41,6 +45,21 @@ class OpenWorkspaceE2E : public ::testing::Test {
   fs::path launcher() const { return sandbox_.root() / "launch-client"; }
   fs::path core_program() const { return sandbox_.root() / "quorl"; }
   fs::path disk_image_log() const { return sandbox_.root() / "disk-image.log"; }
+  // The disk-image tool's fault knobs; absent unless a test writes it.
+  fs::path tool_control() const { return sandbox_.root() / "disk-image-control.json"; }
+
+  // Signs in and proves the device, then sends "vault_open" without waiting for its answer.
+  Status start_opening_workspace() {
+    QUORL_TRY(sandbox_.call("account_login", {{"register", false}}));
+    auto challenge = QUORL_TRY(sandbox_.call("vault_challenge"));
+    auto proof =
+        QUORL_TRY(make_device_proof(sandbox_.driver(), challenge["message"].get<std::string>()));
+    QUORL_TRY(sandbox_.driver().execute(
+        "window.__QUORL__.invoke('vault_open', arguments[0]).catch(() => {});",
+        json::array(
+            {{{"proof", proof}, {"enroll", true}, {"password", "correct horse battery"}}})));
+    return {};
+  }
 
   // Signs in, proves the device and opens the workspace, as the vault page does.
   Status open_workspace() {
@@ -115,6 +134,60 @@ TEST_F(OpenWorkspaceE2E, TerminationSignalClosesTheWorkspaceInOrder) {
   // The client detached the volume itself and then told the lock-protection process that the
   // close was orderly, so that process ended without a detach of its own.
   EXPECT_EQ(detach_parents(), std::vector<pid_t>{*client}) << logs();
+}
+
+TEST_F(OpenWorkspaceE2E, TerminationSignalDuringTheOpenDetachesWhatTheOpenAttached) {
+  // The open stops right after its attach, before it can confirm and protect the volume.
+  const fs::path gate = sandbox_.root() / "confirm-may-go-on";
+  write_text(tool_control(), json{{"hold", {{"info", gate.string()}}}}.dump());
+  auto started = start_opening_workspace();
+  ASSERT_TRUE(started) << started.error() << logs();
+  ASSERT_TRUE(eventually([&] { return !mounts_under(sandbox_.volumes()).empty(); }, kWaitLimit))
+      << "the volume was not attached" << logs();
+  auto client = client_pid();
+  ASSERT_TRUE(client) << "the client's process was not found";
+
+  ASSERT_EQ(::kill(*client, SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] {
+        return read_file(sandbox_.driver_log())
+                   .find("quitting while the workspace is being opened") != std::string::npos;
+      },
+      kWaitLimit))
+      << "the client did not wait for the open under way" << logs();
+  write_text(gate, "");
+
+  EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWaitLimit))
+      << "the client or its lock protection still runs" << logs();
+  EXPECT_TRUE(mounts_under(sandbox_.volumes()).empty()) << "the volume stayed attached" << logs();
+  // The open undid its own attach; nothing was left for the lock-protection process to detach.
+  EXPECT_EQ(detach_parents(), std::vector<pid_t>{*client}) << logs();
+}
+
+TEST_F(OpenWorkspaceE2E, KilledLockProtectionIsRestartedAndStillDetachesAfterTheClientIsKilled) {
+  auto opened = open_workspace();
+  ASSERT_TRUE(opened) << opened.error() << logs();
+  auto client = client_pid();
+  ASSERT_TRUE(client) << "the client's process was not found";
+  auto protection = lock_protection_pid();
+  ASSERT_TRUE(protection) << "no lock-protection process runs";
+
+  ASSERT_EQ(::kill(*protection, SIGKILL), 0);
+  std::optional<pid_t> renewed;
+  ASSERT_TRUE(eventually(
+      [&] {
+        renewed = lock_protection_pid();
+        return renewed && *renewed != *protection;
+      },
+      kWaitLimit))
+      << "no new lock-protection process was started" << logs();
+  auto state = sandbox_.call("state");
+  ASSERT_TRUE(state) << state.error() << logs();
+
+  ASSERT_EQ(::kill(*client, SIGKILL), 0);
+  EXPECT_TRUE(eventually([&] { return mounts_under(sandbox_.volumes()).empty(); }, kWaitLimit))
+      << "the volume stayed attached after the client was killed" << logs();
+  EXPECT_EQ(detach_parents(), std::vector<pid_t>{*renewed}) << logs();
 }
 
 TEST_F(OpenWorkspaceE2E, CoreProgramThatNeverEndsLeavesTheWindowAnsweringAndClosable) {

@@ -130,7 +130,10 @@ void ClosingTest::open_workspace() {
   auto proof = device_.proof(challenge->value("message", ""));
   auto opened = vault::vault_open(
       *app_, workspace(), proof, account::Enroll::Yes, kPassword,
-      {.service = service_.options(), .notify_app_lock = vault::notify_memory_service});
+      // No watcher thread for the lock protection: it would outlive this test's services.
+      {.service = service_.options(),
+       .notify_app_lock = vault::notify_memory_service,
+       .watch_protection = {}});
   ASSERT_TRUE(opened) << opened.error();
 
   auto snapshot = volume_state_.snapshot();

@@ -55,7 +55,7 @@ TEST(HeadlessAppTest, RequestsGoThroughTheSharedBridge) {
       {R"({"command":"echo","args":{"b":1,"a":2}})", PageOrigin::Own, R"({"value":{"a":2,"b":1}})"},
       {R"({"command":"echo"})", PageOrigin::Own, R"({"value":{}})"},
       {R"({"command":"nope"})", PageOrigin::Own, R"({"error":"Command nope not found"})"},
-      {"not json", PageOrigin::Own, R"({"error":"invalid page request: not a JSON object"})"},
+      {"[1]", PageOrigin::Own, R"({"error":"invalid page request: not a JSON object"})"},
       {R"({"command":"echo"})", PageOrigin::Foreign,
        R"({"error":"Command echo not allowed: the page is not the application's"})"},
       {R"({"command":"core:window|close"})", PageOrigin::Own,

@@ -21,14 +21,26 @@ TEST(PageMessagesTest, ReadsCommandAndArguments) {
   EXPECT_EQ(array_args->args, json::array({1}));
 }
 
-TEST(PageMessagesTest, UnreadableRequestsAreRefusedWithAMessage) {
+TEST(PageMessagesTest, UnreadableRequestsAreRefusedWithTheirReason) {
   const std::string nested =
       R"({"command":"state","args":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
-  for (std::string_view text :
-       {"", "not json", "[]", R"({"args":{}})", R"({"command":7})", nested.c_str()}) {
-    auto request = parse_page_request(text);
-    ASSERT_FALSE(request) << text;
-    EXPECT_TRUE(request.error().starts_with("invalid page request")) << text;
+  struct Case {
+    std::string_view text;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"", "syntax error"},
+      {"not json", "syntax error"},
+      {"[]", "not a JSON object"},
+      {R"({"args":{}})", "no command name"},
+      {R"({"command":7})", "no command name"},
+      {nested, "nesting deeper than 512 levels"},
+  };
+  for (const auto& c : cases) {
+    auto request = parse_page_request(c.text);
+    ASSERT_FALSE(request) << c.text.substr(0, 40);
+    EXPECT_TRUE(request.error().starts_with("invalid page request: ")) << request.error();
+    EXPECT_NE(request.error().find(c.reason), std::string::npos) << request.error();
   }
 }
 

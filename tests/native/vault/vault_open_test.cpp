@@ -37,8 +37,10 @@ class VaultOpenTest : public vault_test::WorkspaceTest {
   void sign_in() { ASSERT_TRUE(account::store_token(account_, service_.sign_in_token())); }
 
   OpenOptions options() {
+    // No watcher thread: it would outlive this test's services.
     return {.service = service_.options(),
-            .notify_app_lock = [this](fw::AppHandle&, memory::Memory&) { ++notices_; }};
+            .notify_app_lock = [this](fw::AppHandle&, memory::Memory&) { ++notices_; },
+            .watch_protection = {}};
   }
 
   Workspace workspace() {

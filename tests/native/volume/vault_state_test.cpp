@@ -1,7 +1,9 @@
 #include "volume/vault_state.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -248,6 +250,111 @@ TEST_F(VaultStateTest, FillingReplacesAndDropsTheOldRecord) {
   ASSERT_TRUE(state_.fill(record(plus_seconds(now(), 90))));
   EXPECT_TRUE(old_input.closed());
   EXPECT_EQ(state_.snapshot()->grace_deadline, plus_seconds(now(), 90));
+}
+
+}  // namespace
+}  // namespace quorl::volume
+
+namespace quorl::volume {
+namespace {
+
+TEST_F(VaultStateTest, QuitWaitsForTheOpenUnderWayAndRefusesItsFill) {
+  auto opening = state_.begin_opening();
+  ASSERT_TRUE(opening);
+  EXPECT_EQ(state_.quit(), 1u);
+  EXPECT_TRUE(state_.quitting());
+  EXPECT_FALSE(state_.wait_for_openings(std::chrono::milliseconds(1)));
+
+  // The refused record stays with the open, whose lock protection still guards the volume.
+  LockProcessInput input;
+  auto refused = record(plus_seconds(now(), 60), input.take());
+  EXPECT_EQ(message(state_.fill(std::move(refused))), std::string(kClientQuitting));
+  EXPECT_FALSE(input.closed());
+  EXPECT_TRUE(refused.lock_process.child.stdin_fd());
+  EXPECT_EQ(message(state_.require_no_workspace()), "ok");
+
+  std::thread open_ends([done = std::move(*opening)] {});
+  EXPECT_TRUE(state_.wait_for_openings(std::chrono::minutes(1)));
+  open_ends.join();
+  EXPECT_EQ(message(state_.begin_opening()), std::string(kClientQuitting));
+}
+
+TEST_F(VaultStateTest, QuitWithNothingUnderWayLeavesAnOpenWorkspaceToTheClose) {
+  fill_for_a_minute();
+  EXPECT_EQ(state_.quit(), 0u);
+  EXPECT_TRUE(state_.wait_for_openings(std::chrono::milliseconds(0)));
+  EXPECT_EQ(message(state_.require_no_workspace()), kOpen);
+}
+
+// A lock-protection process stand-in: a real child that waits on its input like the script.
+process::Child waiting_child() {
+  auto child = process::spawn({.program = "/bin/sh",
+                               .args = {"-c", "read -r line"},
+                               .stdin_stream = process::Stream::Pipe,
+                               .stdout_stream = process::Stream::Null,
+                               .stderr_stream = process::Stream::Null});
+  EXPECT_TRUE(child) << child.error();
+  return child ? std::move(*child) : process::Child{};
+}
+
+TEST_F(VaultStateTest, LockProcessThatEndedOnItsOwnIsRenewedButNotOneEndedInOrder) {
+  enum class End { Killed, InOrder, Emptied };
+  struct Case {
+    const char* name;
+    End end;
+    bool start_fails;
+    bool renewed;
+  } cases[] = {
+      {"killed", End::Killed, false, true},
+      {"killed, no new process", End::Killed, true, false},
+      {"ended by a close", End::InOrder, false, false},
+      {"record gone", End::Emptied, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto filled = record(plus_seconds(now(), 60), LockProcess{.child = waiting_child()});
+    const pid_t ended = filled.lock_process.child.pid();
+    ASSERT_GT(ended, 0);
+    ASSERT_TRUE(state_.fill(std::move(filled)));
+    {
+      auto close = state_.try_write();
+      ASSERT_TRUE(close);
+      auto& child = close->value()->lock_process.child;
+      if (c.end == End::Killed) ::kill(ended, SIGKILL);
+      // A close takes the input before it waits for the process.
+      if (c.end == End::InOrder) child.stdin_fd().reset();
+      if (c.end == End::Emptied) close->value().reset();
+    }
+    int starts = 0;
+    auto renewed = state_.renew_lock_process(ended, [&](const VaultRecord& held) {
+      ++starts;
+      EXPECT_EQ(held.root, root_);
+      if (c.start_fails) return Result<LockProcess>(fail("no process"));
+      return Result<LockProcess>(LockProcess{.child = waiting_child()});
+    });
+    EXPECT_EQ(starts, c.end == End::Killed ? 1 : 0);
+    if (c.start_fails) {
+      EXPECT_EQ(message(renewed), "no process");
+    } else {
+      ASSERT_TRUE(renewed) << renewed.error();
+      EXPECT_EQ(renewed->has_value(), c.renewed);
+    }
+    auto close = state_.try_write();
+    ASSERT_TRUE(close);
+    if (c.end == End::Killed) {
+      // The killed process has been reaped; the record holds the new one, or none at all.
+      EXPECT_EQ(::waitpid(ended, nullptr, WNOHANG), -1);
+      auto& now_held = close->value()->lock_process.child;
+      EXPECT_EQ(now_held.pid(), c.renewed ? **renewed : -1);
+    }
+    if (close->value()) {
+      auto& child = close->value()->lock_process.child;
+      child.stdin_fd().reset();
+      if (child.pid() > 0) (void)child.wait();
+      close->value().reset();
+    }
+    if (c.end == End::Emptied) (void)::waitpid(ended, nullptr, 0);
+  }
 }
 
 }  // namespace
