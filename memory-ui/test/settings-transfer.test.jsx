@@ -122,3 +122,24 @@ test('an export of the chosen libraries lists what was left out', async () => {
   expect(hasText(view.container, '/home/user/Cairn备份包-20261201-100000.cairnpkg')).toBe(true);
   expect(hasText(view.container, 'memory/records/私人.md')).toBe(true);
 });
+
+test.each([
+  ['zh', {}, '导出资料包', '无法写入所选文件夹“proc”，请选择其他保存位置。'],
+  ['en', {}, 'Export package', 'The folder “proc” cannot be written to. Choose another place to save.'],
+  ['zh', {sub: 'transfer'}, '导出备份包', '无法写入所选文件夹“proc”，请选择其他保存位置。'],
+  ['en', {sub: 'transfer'}, 'Export backup package', 'The folder “proc” cannot be written to. Choose another place to save.'],
+])('in %s, an export into a folder that cannot be written names the folder (%j)', async (lang, route, button, shown) => {
+  const opened = await openSettings({
+    route,
+    lang,
+    handlers: {
+      exportBrain: () => {
+        throw '无法写入所选文件夹“proc”，请选择其他保存位置。';
+      },
+    },
+  });
+  view = opened.view;
+  await click(byText(view.container, button));
+  await settle();
+  expect(view.container.querySelector('.message.error').textContent).toBe(shown);
+});

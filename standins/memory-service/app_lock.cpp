@@ -69,8 +69,8 @@ void refuse_while_waiting(const json& lock) {
                                 std::string_view message) {
   int failures = lock.value("failures", 0) + 1;
   lock["failures"] = failures;
-  if (failures >= kFreeAttempts) {
-    int factor = 1 << std::min(failures - kFreeAttempts, 5);
+  if (failures > kFreeAttempts) {
+    int factor = 1 << std::min(failures - kFreeAttempts - 1, 5);
     auto wait = store.timing().retry_base * std::min(factor, kMaxWaitFactor);
     lock["retryAfter"] = iso_time(std::chrono::system_clock::now() + wait);
   }

@@ -12,6 +12,7 @@
 #include "clock_text.h"
 #include "libraries.h"
 #include "library_paths.h"
+#include "settings/sync_run.h"
 
 extern char** environ;
 
@@ -74,6 +75,9 @@ json file_action(Store& store, const json& args) {
     if (!cleaned) refuse("路径无效：" + given);
     std::string relative = *cleaned;
     fs::path path = inside_library(root, relative);
+    // A file only the other side holds comes down from it.
+    if (action == "download" && !fs::exists(path, error) && libraries::is_test(library))
+      path = settings::download_remote_file(store, library.value("id", ""), relative);
     if (!fs::exists(path, error)) refuse("文件不存在：" + relative);
     if (action == "open") open_with_system(path);
     return {{"ok", true}, {"action", action}, {"path", relative}, {"localPath", path.string()}};

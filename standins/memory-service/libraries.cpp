@@ -4,6 +4,7 @@
 #include "clock_text.h"
 #include "ids.h"
 #include "json_file.h"
+#include "standard_layouts.h"
 
 namespace memory_standin::libraries {
 namespace {
@@ -11,13 +12,6 @@ namespace {
 constexpr std::string_view kFile = "libraries.json";
 constexpr std::string_view kManifestPath = ".recallory/brain.json";
 constexpr std::string_view kDefaultId = "default";
-
-constexpr std::string_view kBrainFolders[] = {
-    "inbox",         "inbox/proposals", "conversations",
-    "memory",        "memory/records",  "memory/daily",
-    "memory/weekly", "knowledge",       "knowledge/decisions",
-    "skills",        "ideas",           "docs",
-    "attachments",   "projects",        "history"};
 
 // The first run: the default project library where the client keeps it, with one project.
 json first_list(Store& store) {
@@ -142,7 +136,8 @@ json new_library(std::string id, std::string name, std::string category,
 }
 
 void make_brain_layout(const std::filesystem::path& root) {
-  for (auto folder : kBrainFolders) std::filesystem::create_directories(root / folder);
+  for (const auto& folder : standard_folders("brain"))
+    std::filesystem::create_directories(root / folder);
 }
 
 std::optional<json> manifest(const json& library) {

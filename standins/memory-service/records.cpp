@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 
 #include "arguments.h"
@@ -211,9 +212,21 @@ std::vector<json> superseded_by(const json& library, const json& record) {
     auto old = read_record(library, id.get<std::string>());
     if (!old) refuse("要替代的决定不存在：" + id.get<std::string>());
     if ((*old)["kind"] != "decision") refuse("只能替代以前的决定：" + id.get<std::string>());
-    if ((*old)["status"] == "confirmed") replaced.push_back(std::move(*old));
+    if ((*old)["status"] != "confirmed") continue;
+    // Content without a project is a group of its own: a global decision never replaces a
+    // project's, nor the other way round.
+    if (old->value("project", "") != record.value("project", ""))
+      refuse("只能替代同一项目的决定：" + id.get<std::string>());
+    replaced.push_back(std::move(*old));
   }
   return replaced;
+}
+
+// Without `project` the records of every project; with it, only that project's, an empty text
+// meaning the records that belong to no project.
+std::optional<std::string> project_filter(const json& request) {
+  if (!request.contains("project") || request["project"].is_null()) return std::nullopt;
+  return text_member(request, "project");
 }
 
 }  // namespace
@@ -225,7 +238,7 @@ json all_records(Store& store, std::string_view library_id) {
 json notebook_state(Store& store, const json& args) {
   const json& request = object_argument(args, 0);
   std::string library_id = text_member(request, "libraryId");
-  std::string project = text_member(request, "project");
+  std::optional<std::string> project = project_filter(request);
   std::string query = folded(trimmed_text(text_member(request, "query")));
   std::string kind = text_member(request, "kind");
   std::string status = text_member(request, "status");
@@ -236,7 +249,7 @@ json notebook_state(Store& store, const json& args) {
   Loaded loaded = load_all(store, library_id);
   json matching = json::array();
   for (const auto& record : loaded.records) {
-    if (!project.empty() && record.value("project", "") != project) continue;
+    if (project && record.value("project", "") != *project) continue;
     if (!kind.empty() && record.value("kind", "") != kind) continue;
     if (!status.empty() && record.value("status", "") != status) continue;
     if (!query.empty() && !contains_folded(record, query)) continue;

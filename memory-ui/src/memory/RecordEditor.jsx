@@ -73,11 +73,20 @@ export function RecordEditor({record = null, onClose, initial = null}) {
   useEffect(() => {
     if (form.kind !== 'decision' || !form.libraryId) return undefined;
     let current = true;
+    // Without a project the service answers every project's decisions, so content that
+    // belongs to no project keeps to its own group here.
+    const project = form.project.trim();
+    const request = {libraryId: form.libraryId, kind: 'decision', status: 'confirmed', limit: 200};
+    if (project) request.project = project;
     brain
-      .notebookState({libraryId: form.libraryId, project: form.project.trim(), kind: 'decision', status: 'confirmed', limit: 200})
+      .notebookState(request)
       .then(
         (answer) => {
-          if (current) setDecisions((answer?.records ?? []).filter((entry) => entry.id !== record?.id));
+          if (current) {
+            setDecisions(
+              (answer?.records ?? []).filter((entry) => entry.id !== record?.id && String(entry.project ?? '') === project),
+            );
+          }
         },
         () => current && setDecisions([]),
       );

@@ -8,6 +8,7 @@ import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
 import {closeAddLibrary} from './addLibrary.js';
 import {createLibraryFrom} from './libraryCreation.js';
+import {StorageConnectionDialog} from './StorageConnectionDialog.jsx';
 import {CATEGORIES, categoryText, cut, lastPathElement, profiles, TEST_SYNC_MODE} from './model.js';
 import {Dialog, ErrorLine, Field, FolderPicker, DialogFooter, useAction} from './ui.jsx';
 
@@ -34,6 +35,7 @@ export function AddLibraryDialog() {
     initialize: true,
   });
   const [cloud, setCloud] = useState(null);
+  const [addingConnection, setAddingConnection] = useState(false);
   const choose = useAction();
   const submit = useAction();
   const discover = useAction();
@@ -139,6 +141,13 @@ export function AddLibraryDialog() {
               </Field>
             )}
             {test && (
+              <div>
+                <button type="button" className="btn small" onClick={() => setAddingConnection(true)}>
+                  {tr('添加测试连接')}
+                </button>
+              </div>
+            )}
+            {test && (
               <div className="segmented" role="group" aria-label={tr('云端库')}>
                 <button type="button" aria-pressed={!form.join} onClick={() => set({join: false})}>
                   {tr('新建资料库')}
@@ -183,6 +192,16 @@ export function AddLibraryDialog() {
         )}
         <ErrorLine error={submit.error} />
       </form>
+      {addingConnection && (
+        <StorageConnectionDialog
+          purpose="test"
+          onClose={() => setAddingConnection(false)}
+          onSaved={(profileId) => {
+            set({profileId, join: false, cloudLibraryId: ''});
+            setCloud(null);
+          }}
+        />
+      )}
     </Dialog>
   );
 }

@@ -4,6 +4,7 @@ import {brain} from '../bridge.js';
 import {tr} from '../i18n.js';
 import {formatSize} from '../format.js';
 import {useSnapshot} from '../snapshot.js';
+import {exportErrorText} from './exportError.js';
 import {userLibraries} from './model.js';
 import {ErrorLine, Section, useAction} from './ui.jsx';
 
@@ -29,7 +30,7 @@ export function ExportSection() {
           {action.busy ? tr('正在导出…') : tr('导出资料包')}
         </button>
       </div>
-      <ErrorLine error={action.error} />
+      <ErrorLine error={exportErrorText(action.error)} />
       {result && (
         <div className="message notice">
           <p>{tr('已导出 {0} 个文件，共 {1}。', null, result.files ?? 0, formatSize(result.bytes))}</p>

@@ -2,6 +2,7 @@
 // connections, schedules and the default folder layouts.
 import {tr} from '../i18n.js';
 import {backupLibraries} from '../backup-status.js';
+import standardLayouts from './standard-layouts.json';
 
 export const STATUS_LABELS = Object.freeze({
   idle: '就绪',
@@ -163,47 +164,16 @@ export function defaultFolders() {
   return Object.fromEntries(FOLDER_PURPOSES.map(([purpose]) => [purpose, purpose]));
 }
 
-// The standard layout of each category, shown in folder management: [folder, purpose].
-export const STANDARD_LAYOUTS = Object.freeze({
-  brain: [
-    ['inbox', '收件箱'],
-    ['inbox/proposals', 'AI 提交的建议'],
-    ['conversations', '聊天'],
-    ['memory', '记忆'],
-    ['memory/records', '记录'],
-    ['memory/daily', '每日记录'],
-    ['memory/weekly', '每周整理'],
-    ['knowledge', '知识'],
-    ['knowledge/decisions', '决定'],
-    ['skills', '技能'],
-    ['ideas', '想法'],
-    ['docs', '文档'],
-    ['attachments', '附件'],
-    ['projects', '项目'],
-    ['history', '修订历史'],
-  ],
-  materials: [
-    ['01 图片', '照片、截图和插图'],
-    ['02 视频', '视频素材和片段'],
-    ['03 音频', '配乐、音效和录音'],
-    ['04 字体', '字体文件'],
-    ['05 模板', '可复用的版式和模板'],
-  ],
-  project: [
-    ['01 需求', '需求、简报和约定'],
-    ['02 资料', '收集的参考资料'],
-    ['03 制作', '制作中的文件'],
-    ['04 审阅', '审阅意见和修改记录'],
-    ['05 交付', '交付的成品'],
-  ],
-  reference: [
-    ['01 论文', '论文和研究报告'],
-    ['02 报告', '行业报告和白皮书'],
-    ['03 网页摘录', '保存的网页和摘录'],
-    ['04 笔记', '阅读笔记'],
-  ],
-  custom: [],
-});
+// The standard layout of each category, shown in folder management: [folder, purpose]. The
+// memory service makes its folders from the same file, so what the page lists is what it makes.
+export const STANDARD_LAYOUTS = Object.freeze(
+  Object.fromEntries(
+    Object.entries(standardLayouts).map(([category, layout]) => [
+      category,
+      Object.freeze(layout.folders.map(({folder, purpose}) => Object.freeze([folder, purpose]))),
+    ]),
+  ),
+);
 
 // The error text of a library, if any.
 export function libraryError(library) {

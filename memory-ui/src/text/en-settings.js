@@ -97,17 +97,17 @@ export default {
   '照片、截图和插图': 'Photos, screenshots and illustrations',
   '视频素材和片段': 'Video footage and clips',
   '配乐、音效和录音': 'Music, sound effects and recordings',
-  '字体文件': 'Font files',
-  '可复用的版式和模板': 'Reusable layouts and templates',
+  '字体文件和可复用的版式': 'Fonts and reusable layouts',
+  '标志、配色和品牌规范': 'Logos, colours and brand guidelines',
   '需求、简报和约定': 'Requirements, briefs and agreements',
-  '收集的参考资料': 'Collected references',
+  '方案、脚本和分镜': 'Plans, scripts and storyboards',
   '制作中的文件': 'Work in progress',
   '审阅意见和修改记录': 'Review notes and changes',
   '交付的成品': 'Delivered work',
   '论文和研究报告': 'Papers and research reports',
-  '行业报告和白皮书': 'Industry reports and white papers',
   '保存的网页和摘录': 'Saved web pages and excerpts',
   '阅读笔记': 'Reading notes',
+  '数据表和图表': 'Data tables and charts',
 
   // Conversation import
   '导入本机 AI 对话': 'Import local AI conversations',
@@ -152,6 +152,7 @@ export default {
   '导出资料包': 'Export package',
   '已导出 {0} 个文件，共 {1}。': '{0} files exported, {1} in all.',
   '{0} 项受保护或私密的内容没有导出。': '{0} protected or private items were not exported.',
+  '无法写入所选文件夹“{0}”，请选择其他保存位置。': 'The folder “{0}” cannot be written to. Choose another place to save.',
 
   // Backup
   '备份': 'Backup',
@@ -338,6 +339,7 @@ export default {
   '上次完成：': 'Last completed: ',
   '云端连接': 'Cloud connections',
   '添加云端连接': 'Add cloud connection',
+  '添加测试连接': 'Add test connection',
   '还没有备份位置。': 'No backup location yet.',
   '阿里云 OSS · 连接设置不代表备份已完成': 'Alibaba Cloud OSS · a saved connection does not mean a backup has run',
   '本地文件夹 · ': 'Local folder · ',
@@ -561,6 +563,10 @@ export default {
   '已采用本地版本': 'Local version kept',
   '保留两份': 'Keep both',
   '已保留双方内容': 'Both versions kept',
+  '本机版本': 'This computer’s version',
+  '远端版本': 'Remote version',
+  '本机已删除': 'Deleted on this computer',
+  '远端已删除': 'Deleted remotely',
 
   // Guide
   '三步开始，让 AI 记得你的项目。': 'Three steps to an AI that remembers your projects.',

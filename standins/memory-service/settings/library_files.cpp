@@ -118,25 +118,4 @@ FileMap syncable_files(Store& store, const json& library) {
   return files;
 }
 
-std::vector<std::string> standard_folders(std::string_view category) {
-  if (category == "brain")
-    return {"inbox",         "inbox/proposals", "conversations",
-            "memory",        "memory/records",  "memory/daily",
-            "memory/weekly", "knowledge",       "knowledge/decisions",
-            "skills",        "ideas",           "docs",
-            "attachments",   "projects",        "history"};
-  if (category == "materials")
-    return {"01 图片素材", "02 视频素材", "03 音频素材", "04 字体与模板", "05 品牌规范"};
-  if (category == "project")
-    return {"01 需求与简报", "02 方案与脚本", "03 制作文件", "04 审核反馈", "05 交付成品"};
-  if (category == "reference")
-    return {"01 论文与报告", "02 网页摘录", "03 书籍笔记", "04 数据与图表"};
-  return {};
-}
-
-int layout_version(std::string_view category) {
-  if (category == "brain") return 2;
-  return standard_folders(category).empty() ? 0 : 1;
-}
-
 }  // namespace memory_standin::settings

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "remote_library.h"
+#include "standard_layouts.h"
 #include "store.h"
 
 namespace memory_standin::settings {
@@ -31,10 +32,6 @@ FileMap syncable_files(Store& store, const json& library);
 
 // The modification time of a file as ISO text.
 std::string modified_text(const fs::path& path);
-
-// The standard folders of a category ("custom" has none) and the layout version they make.
-std::vector<std::string> standard_folders(std::string_view category);
-int layout_version(std::string_view category);
 
 // The library's folder; refuses when it is gone.
 fs::path library_root(const json& library);

@@ -123,13 +123,13 @@ json create_library(Store& store, const json& args) {
 
   std::string profile_id = text_member(form, "profileId");
   if (mode == "backup") {
-    json connection = backup_target(store, profile_id);
-    if (connection.value("scope", "") != "backup")
+    auto target = backup_target(store, profile_id);
+    if (target.connection.value("scope", "") != "backup")
       refuse("请先添加一个备份位置（OSS 或本地文件夹）。");
   } else if (test) {
     if (profile_id.empty()) refuse("请选择测试连接。");
-    json connection = backup_target(store, profile_id);
-    if (!cloud_id.empty() && !RemoteLibrary(connection, cloud_id).exists())
+    auto target = backup_target(store, profile_id);
+    if (!cloud_id.empty() && !RemoteLibrary(target.folder, cloud_id).exists())
       refuse("找不到这个云端资料库，请重新发现后选择。");
   }
 
@@ -192,9 +192,12 @@ json update_library(Store& store, const json& args) {
 json attach_backup(Store& store, const json& args) {
   json library = libraries::require(store, text_argument(args, 0, "资料库"));
   if (libraries::is_test(library)) refuse("测试资料库使用双向同步，不能再加入备份。");
-  json connection = backup_target(store, text_argument(args, 1, "备份位置"));
+  json connection = backup_target(store, text_argument(args, 1, "备份位置")).connection;
   if (connection.value("scope", "") != "backup")
-    refuse("请选择一个备份位置（本地文件夹或移动硬盘）。");
+    refuse("请选择一个备份位置（本机对象存储、本地文件夹或移动硬盘）。");
+  if (library.value("syncMode", "") == "backup" &&
+      library.value("profileId", "") != connection["id"])
+    forget_connection_state(store, library, ConnectionChange::Place);
   library["syncMode"] = "backup";
   library["profileId"] = connection["id"];
   if (!library.value("remoteId", json()).is_string()) library["remoteId"] = library["id"];
@@ -209,53 +212,6 @@ json attach_backup(Store& store, const json& args) {
       library.value("id", ""));
   arm_schedules(store);
   return changed_snapshot(store);
-}
-
-json save_profile(Store& store, const json& args) {
-  const json& form = object_argument(args, 0);
-  if (text_member(form, "kind", "local") != "local") refuse_cloud_provider();
-  std::string name = checked_name(text_member(form, "name"), "请填写连接名称。");
-  std::string scope = text_member(form, "scope", "backup");
-  if (scope != "backup" && scope != "test") refuse("连接用途无效：" + scope);
-  fs::path folder = existing_folder(text_member(form, "localRoot"), "请选择备份位置。");
-  for (const auto& library : libraries::all(store))
-    if (!libraries::root(library).empty() && is_inside(folder, libraries::root(library)))
-      refuse("备份位置不能放在资料库「" + library.value("name", "") +
-             "」的目录里面，请选择其他位置。");
-  std::error_code error;
-  fs::create_directories(folder / "Cairn Backups", error);
-  if (error) refuse("无法在备份位置创建文件夹：" + (folder / "Cairn Backups").string());
-
-  std::string id = trimmed(text_member(form, "id"));
-  if (id.empty()) id = new_id("profile");
-  json connections = load_connections(store);
-  json saved = {{"id", id},
-                {"name", name},
-                {"kind", "local"},
-                {"scope", scope},
-                {"localRoot", folder.string()},
-                {"region", ""},
-                {"endpoint", ""},
-                {"bucket", ""},
-                {"prefix", ""},
-                {"hasCredentials", false}};
-  bool replaced = false;
-  for (auto& connection : connections)
-    if (connection.value("id", "") == id) {
-      if (connection.value("kind", "local") != "local")
-        refuse("编辑连接时不能更换备份位置的类型。");
-      connection = saved;
-      replaced = true;
-    }
-  if (!replaced) connections.push_back(saved);
-  save_connections(store, connections);
-  add_log(store, "success", "存储连接已保存：" + name, "");
-  return changed_snapshot(store);
-}
-
-json list_cloud_libraries(Store& store, const json& args) {
-  json connection = backup_target(store, text_argument(args, 0, "存储连接"));
-  return {{"libraries", remote_libraries(connection)}};
 }
 
 json initialize_library(Store& store, const json& args) {

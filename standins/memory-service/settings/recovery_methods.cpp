@@ -26,12 +26,12 @@ constexpr std::size_t kKeptJobs = 50;
 // The backup a recovery reads: a connection and a library kept on it.
 RemoteLibrary source_of(Store& store, const json& target) {
   if (!target.is_object()) refuse("参数无效：需要备份位置和资料库");
-  json connection = backup_target(store, text_member(target, "profileId"));
+  auto connection = backup_target(store, text_member(target, "profileId"));
   std::string library_id = text_member(target, "libraryId");
   if (library_id.empty() || !is_safe_relative(library_id) ||
       library_id.find('/') != library_id.npos)
     refuse("请选择要找回的资料库。");
-  RemoteLibrary remote(connection, library_id);
+  RemoteLibrary remote(connection.folder, library_id);
   if (!remote.exists()) refuse("在这个备份位置没有找到所选资料库的备份，请重新发现备份。");
   return remote;
 }

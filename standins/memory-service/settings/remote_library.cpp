@@ -12,8 +12,6 @@
 namespace memory_standin::settings {
 namespace {
 
-constexpr const char* kBackupsFolder = "Cairn Backups";
-
 json set_to_json(const BackupSet& set) {
   json files = json::array();
   for (const auto& [path, file] : set.files)
@@ -44,12 +42,8 @@ std::optional<BackupSet> set_from_json(const json& value) {
 
 }  // namespace
 
-fs::path RemoteLibrary::backups_folder(const json& profile) {
-  return fs::path(profile.value("localRoot", "")) / kBackupsFolder;
-}
-
-RemoteLibrary::RemoteLibrary(const json& profile, std::string remote_id)
-    : root_(backups_folder(profile) / remote_id), remote_id_(std::move(remote_id)) {
+RemoteLibrary::RemoteLibrary(const fs::path& folder, std::string remote_id)
+    : root_(folder / remote_id), remote_id_(std::move(remote_id)) {
   if (!is_safe_relative(remote_id_) || remote_id_.empty() ||
       remote_id_.find('/') != std::string::npos)
     refuse("云端资料库编号无效：" + remote_id_);
@@ -143,14 +137,14 @@ BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device
   return set;
 }
 
-json remote_libraries(const json& profile) {
+json remote_libraries(const fs::path& folder) {
   json found = json::array();
   std::error_code error;
-  for (fs::directory_iterator entry(RemoteLibrary::backups_folder(profile), error), end;
-       !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
     std::string id = entry->path().filename().string();
     if (!entry->is_directory() || !is_safe_relative(id)) continue;
-    RemoteLibrary remote(profile, id);
+    RemoteLibrary remote(folder, id);
     if (!remote.exists()) continue;
     json meta = remote.description();
     std::int64_t files = 0, bytes = 0;
@@ -172,12 +166,12 @@ json remote_libraries(const json& profile) {
 }
 
 RemoteLibrary remote_of_library(Store& store, const json& library) {
-  json connection = backup_target(store, library.value("profileId", json("")).is_string()
-                                             ? library.value("profileId", "")
-                                             : "");
+  auto target = backup_target(store, library.value("profileId", json("")).is_string()
+                                         ? library.value("profileId", "")
+                                         : "");
   std::string remote_id =
       library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
-  return RemoteLibrary(connection, remote_id.empty() ? library.value("id", "") : remote_id);
+  return RemoteLibrary(target.folder, remote_id.empty() ? library.value("id", "") : remote_id);
 }
 
 }  // namespace memory_standin::settings

@@ -35,15 +35,13 @@ struct BackupSet {
   FileMap files;
 };
 
-// A library's copy on a local-folder connection: "<folder>/Cairn Backups/<remote id>/" holding
-// "library.json" (name, category), "sets/<set id>.json" and the contents once each under
-// "objects/<first two digits>/<sha256>". Contents are checked against their digest when read.
+// A library's copy in the folder where its connection keeps libraries (`storage_folder`):
+// "<folder>/<remote id>/" holding "library.json" (name, category), "sets/<set id>.json" and the
+// contents once each under "objects/<first two digits>/<sha256>". Contents are checked against
+// their digest when read.
 class RemoteLibrary {
  public:
-  RemoteLibrary(const json& profile, std::string remote_id);
-
-  // "<folder>/Cairn Backups" of a local-folder connection.
-  static fs::path backups_folder(const json& profile);
+  RemoteLibrary(const fs::path& folder, std::string remote_id);
 
   const std::string& remote_id() const { return remote_id_; }
   bool exists() const;
@@ -72,9 +70,9 @@ class RemoteLibrary {
   std::string remote_id_;
 };
 
-// The libraries kept on a local-folder connection, each {id, name, category, updatedAt, files,
+// The libraries kept in a connection's folder, each {id, name, category, updatedAt, files,
 // bytes} from its newest set, newest first.
-json remote_libraries(const json& profile);
+json remote_libraries(const fs::path& folder);
 
 // Where a library's backups are kept: on its connection (refused as `backup_target` refuses),
 // under its remote identifier, which is its own unless it was attached to backups kept before.

@@ -4,14 +4,17 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/backup_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_backups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conversations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/export_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/login_methods.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_methods.cpp

@@ -40,6 +40,20 @@ void save_sync_state(Store& store, std::string_view library_id, const SyncState&
                                        {"choices", state.choices}});
 }
 
+void forget_connection_state(Store& store, json& library, ConnectionChange change) {
+  if (change == ConnectionChange::Place) {
+    save_sync_state(store, library.value("id", ""), SyncState{});
+    library["counts"]["conflicts"] = 0;
+    if (library.value("status", "") == "conflict") library["status"] = "idle";
+  }
+  // Conflicts found at the same place still wait for the user's choice.
+  if (library.value("status", "") == "conflict") return;
+  if (library.value("status", "") == "error") library["status"] = "idle";
+  library["lastError"] = nullptr;
+  json& task = library["backupTask"];
+  if (task.is_object() && task.value("status", "") == "error") task["status"] = "idle";
+}
+
 std::string device_id() {
   if (const char* named = std::getenv("QUORL_MEMORY_STANDIN_DEVICE"); named && *named) return named;
   char name[256] = {};

@@ -27,6 +27,14 @@ struct SyncState {
 SyncState load_sync_state(Store& store, std::string_view library_id);
 void save_sync_state(Store& store, std::string_view library_id, const SyncState& state);
 
+// A library's connection changed. Its error belonged to the connection as it was, so it goes;
+// when the connection now leads to another place, what the library knew of the old one (the
+// agreed base, the conflicts found there, the user's choices for them) goes too, so the next run
+// decides anew and never reads the new place's lack of a file as a deletion. Changes the record;
+// the caller saves it.
+enum class ConnectionChange { Keys, Place };
+void forget_connection_state(Store& store, json& library, ConnectionChange change);
+
 // This computer's name in backup sets and versions: the variable QUORL_MEMORY_STANDIN_DEVICE,
 // else the host name.
 std::string device_id();

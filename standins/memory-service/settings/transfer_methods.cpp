@@ -11,6 +11,7 @@
 #include "common.h"
 #include "content_rules.h"
 #include "conversations.h"
+#include "export_target.h"
 #include "file_facts.h"
 #include "folder_rules.h"
 #include "front_matter.h"
@@ -449,6 +450,7 @@ json export_brain(Store& store, const json& args) {
   if (!folder) refuse(folder.error());
   if (!*folder) refuse("没有选择保存位置，未导出。");
   fs::path destination = existing_folder(**folder, "没有选择保存位置，未导出。");
+  require_writable_folder(destination);
 
   auto package = std::make_shared<Package>();
   package->created_at = iso_now();
@@ -475,7 +477,7 @@ json export_brain(Store& store, const json& args) {
           },
       .finish =
           [entries, package, target, excluded](Store& done) {
-            write_text(target, package_text(*package));
+            write_package_file(target, package_text(*package));
             // Read back, so a package that cannot be imported again is never reported as saved.
             if (!read_package(read_file(target))) refuse("导出的资料包校验失败，请重试。");
             add_log(done, "success", "已导出资料包：" + target.string(), "");

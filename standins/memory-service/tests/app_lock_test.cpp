@@ -70,16 +70,22 @@ TEST(MemoryStandinAppLock, NewPinsAreCheckedBeforeAnythingChanges) {
 TEST(MemoryStandinAppLock, RepeatedWrongPinsMakeTheNextAttemptWaitAcrossRestarts) {
   Volume volume;
   volume.control({{"retryBaseMs", 600'000}});
+  std::string code;
   {
     ServiceProcess service(volume);
-    ASSERT_TRUE(service.call("setupAppLock", setup_args("1234")));
+    Reply set = service.call("setupAppLock", setup_args("1234"));
+    ASSERT_TRUE(set);
+    code = (*set.result)["recoveryCode"];
     ASSERT_TRUE(service.call("lockApp"));
-    EXPECT_EQ(service.call("unlockApp", json::array({"0000"})).error, "PIN 不正确。");
-    EXPECT_EQ(service.call("unlockApp", json::array({"0001"})).error, "PIN 不正确。");
-    Reply third = service.call("unlockApp", json::array({"0002"}));
-    EXPECT_EQ(third.error, "PIN 不正确。");
+    // Three wrong PINs are free: no wait yet, so the recovery code can still be tried.
+    for (std::string wrong : {"0000", "0001", "0002"})
+      EXPECT_EQ(service.call("unlockApp", json::array({wrong})).error, "PIN 不正确。");
+    EXPECT_TRUE((*service.call("appLockState").result)["retryAfter"].is_null());
+
+    Reply fourth = service.call("unlockApp", json::array({"0003"}));
+    EXPECT_EQ(fourth.error, "PIN 不正确。");
     // The wait is announced, so the lock screen can count down.
-    auto locks = payloads(third.events, "lock");
+    auto locks = payloads(fourth.events, "lock");
     ASSERT_EQ(locks.size(), 1u);
     EXPECT_TRUE(locks[0]["retryAfter"].is_string());
 
@@ -87,13 +93,18 @@ TEST(MemoryStandinAppLock, RepeatedWrongPinsMakeTheNextAttemptWaitAcrossRestarts
     ASSERT_TRUE(right_too_soon.error);
     EXPECT_TRUE(right_too_soon.error->starts_with("尝试次数过多")) << *right_too_soon.error;
   }
-  // A new process of the service keeps the wait and starts locked.
+  // A new process of the service keeps the wait and starts locked; the recovery code waits too.
   ServiceProcess restarted(volume);
   json state = *restarted.call("appLockState").result;
   EXPECT_EQ(state["locked"], true);
   EXPECT_TRUE(state["retryAfter"].is_string());
   EXPECT_TRUE(
       restarted.call("unlockApp", json::array({"1234"})).error->starts_with("尝试次数过多"));
+  Reply reset = restarted.call(
+      "resetAppLock",
+      json::array({{{"recoveryCode", code}, {"pin", "2468"}, {"confirmPin", "2468"}}}));
+  ASSERT_TRUE(reset.error);
+  EXPECT_TRUE(reset.error->starts_with("尝试次数过多")) << *reset.error;
 }
 
 TEST(MemoryStandinAppLock, TheWaitEndsAndTheRightPinThenUnlocks) {
@@ -102,7 +113,7 @@ TEST(MemoryStandinAppLock, TheWaitEndsAndTheRightPinThenUnlocks) {
   ServiceProcess service(volume);
   ASSERT_TRUE(service.call("setupAppLock", setup_args("1234")));
   ASSERT_TRUE(service.call("lockApp"));
-  for (std::string wrong : {"0000", "0001", "0002"})
+  for (std::string wrong : {"0000", "0001", "0002", "0003"})
     EXPECT_EQ(service.call("unlockApp", json::array({wrong})).error, "PIN 不正确。");
   ASSERT_TRUE(quorl::test::eventually(
       [&] { return (*service.call("appLockState").result)["retryAfter"].is_null(); }));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "json_file.h"
 #include "service_process.h"
 
@@ -109,6 +111,34 @@ TEST(MemoryStandinRecords, AConfirmedDecisionSupersedesTheOneItReplaces) {
       *service.call("notebookState", json::array({{{"status", "superseded"}}})).result;
   ASSERT_EQ(superseded["total"], 1);
   EXPECT_EQ(superseded["records"][0]["id"], old_id);
+}
+
+// Content without a project is a group of its own, for the decisions offered to replace and
+// for those a save may replace; only a request without `project` reads every project.
+TEST(MemoryStandinRecords, DecisionsWithoutAProjectAreTheirOwnGroup) {
+  Volume volume;
+  ServiceProcess service(volume);
+  std::string in_project = (*service.call("saveNote", note({{"title", "项目决定"}})).result)["id"];
+  std::string global =
+      (*service.call("saveNote", note({{"title", "全局决定"}, {"project", ""}})).result)["id"];
+  auto titles = [&](json request) {
+    request.update({{"kind", "decision"}, {"status", "confirmed"}});
+    std::set<std::string> shown;
+    Reply read = service.call("notebookState", json::array({request}));
+    EXPECT_TRUE(read) << read.error.value_or("");
+    json answer = read.result.value_or(json::object());
+    for (const auto& record : answer["records"]) shown.insert(record["title"].get<std::string>());
+    return shown;
+  };
+  EXPECT_EQ(titles({{"project", ""}}), std::set<std::string>{"全局决定"});
+  EXPECT_EQ(titles({{"project", "default"}}), std::set<std::string>{"项目决定"});
+  EXPECT_EQ(titles(json::object()), (std::set<std::string>{"全局决定", "项目决定"}));
+
+  EXPECT_EQ(service.call("saveNote", note({{"project", ""}, {"supersedes", {in_project}}})).error,
+            "只能替代同一项目的决定：" + in_project);
+  EXPECT_EQ(service.call("saveNote", note({{"supersedes", {global}}})).error,
+            "只能替代同一项目的决定：" + global);
+  EXPECT_EQ(titles(json::object()), (std::set<std::string>{"全局决定", "项目决定"}));
 }
 
 TEST(MemoryStandinRecords, TheHandOffHoldsTheProjectsConfirmedRecordsOnly) {

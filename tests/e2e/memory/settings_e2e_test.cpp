@@ -1,7 +1,8 @@
 // The project-memory settings screens in the real client against the real memory stand-in: an
 // import previewed and executed with its progress followed to the end, an export written and
 // read back as a package, a backup to a folder with a file restored from it, a configuration
-// backup restored, and the other screens opened once each.
+// backup restored, a test library synchronised two ways through the stand-in's object store and
+// joined from a second folder, and the other screens opened once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
@@ -96,6 +97,56 @@ class SettingsE2E : public ::testing::Test {
   void check_box(std::string_view name) {
     auto clicked = memory_.click_text(name, "label.set-check");
     ASSERT_TRUE(clicked) << clicked.error();
+  }
+
+  // Marks the input or select of the field labelled `label` in the dialog titled `dialog`;
+  // answers a selector for it.
+  std::string field(std::string_view dialog, std::string_view label) {
+    auto marked = memory_.wait_for(
+        "const [dialog, label] = arguments;"
+        "document.querySelectorAll('[data-e2e-field]').forEach((e) => "
+        "e.removeAttribute('data-e2e-field'));"
+        "const box = Array.from(document.querySelectorAll('[role=dialog]'))"
+        "    .find((d) => d.getAttribute('aria-label') === dialog);"
+        "const found = box && Array.from(box.querySelectorAll('label.set-field'))"
+        "    .find((f) => f.querySelector('.set-label')?.textContent.trim() === label);"
+        "const control = found && found.querySelector('input, select, textarea');"
+        "if (!control) return false;"
+        "control.setAttribute('data-e2e-field', '1');"
+        "return true;",
+        json::array({dialog, label}));
+    EXPECT_TRUE(marked) << dialog << " has no field " << label << ": " << marked.error();
+    return "[data-e2e-field]";
+  }
+
+  void type_into(std::string_view dialog, std::string_view label, std::string_view text) {
+    auto typed = memory_.driver().type(field(dialog, label), text);
+    ASSERT_TRUE(typed) << label << ": " << typed.error();
+  }
+
+  void choose_in(std::string_view dialog, std::string_view label, std::string_view value) {
+    auto chosen = memory_.choose(field(dialog, label), value);
+    ASSERT_TRUE(chosen) << label << ": " << chosen.error();
+  }
+
+  // Opens the library page of the library named `name` from the settings page's list.
+  void open_library(std::string_view name) {
+    auto marked = memory_.wait_for(
+        "document.querySelectorAll('[data-e2e-target]').forEach((e) => "
+        "e.removeAttribute('data-e2e-target'));"
+        "const row = Array.from(document.querySelectorAll('.set-library-row'))"
+        "    .find((r) => r.querySelector('.set-item-title')?.textContent.trim() === arguments[0]);"
+        "const view = row && Array.from(row.querySelectorAll('button'))"
+        "    .find((b) => b.textContent.trim() === '查看');"
+        "if (!view) return false;"
+        "view.setAttribute('data-e2e-target', '1');"
+        "return true;",
+        json::array({name}));
+    ASSERT_TRUE(marked) << marked.error();
+    ASSERT_TRUE(memory_.driver().click("[data-e2e-target]"));
+    ASSERT_TRUE(memory_.wait_for(
+        "return document.querySelector('.set-page h1')?.textContent.startsWith(arguments[0]);",
+        json::array({name})));
   }
 
   json snapshot() {
@@ -259,6 +310,115 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_text(copies.front()), content);
   EXPECT_TRUE(memory_.wait_text("已校验完成"));
+}
+
+TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElsewhere) {
+  write_text(data_folder() / "settings.json", R"({"testMode":true})");
+  const auto first = outside_ / "测试库";
+  const auto second = outside_ / "加入的库";
+  write_text(first / "计划.md", "初稿\n");
+  fs::create_directories(second);
+  script_pickers({{"chooseDirectory", json::array({first.string(), second.string()})}});
+  open_settings();
+
+  // A new test library on a new test connection to the object store.
+  const std::string adding = "添加资料库";
+  const std::string connecting = "添加存储连接";
+  ASSERT_TRUE(memory_.click_text("添加文件夹"));
+  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
+  choose_in(adding, "用途", "sync");
+  ASSERT_TRUE(memory_.click_text("添加测试连接", "[role=dialog] button"));
+  type_into(connecting, "连接名称", "本机测试存储");
+  type_into(connecting, "Bucket", "quorl-memory");
+  type_into(connecting, "访问域名（可选）", "https://oss.standin.localhost");
+  type_into(connecting, "AccessKey ID", "standin-access-key");
+  type_into(connecting, "AccessKey Secret", "not-the-secret");
+  ASSERT_TRUE(memory_.click_text("保存连接"));
+  ASSERT_TRUE(memory_.wait_text("AccessKey Secret 不正确，请检查后重新填写。"));
+  ASSERT_TRUE(memory_.driver().clear(field(connecting, "AccessKey Secret")));
+  type_into(connecting, "AccessKey Secret", "standin-secret-key");
+  ASSERT_TRUE(memory_.click_text("保存连接"));
+  ASSERT_TRUE(memory_.wait_text("存储连接已保存"));
+  auto selected = memory_.wait_for(
+      "return document.querySelectorAll('[role=dialog]').length === 1 && "
+      "document.querySelector(arguments[0]).value !== '';",
+      json::array({field(adding, "测试连接")}));
+  ASSERT_TRUE(selected) << selected.error();
+  ASSERT_TRUE(memory_.click_text(adding, "[role=dialog] button"));
+  ASSERT_TRUE(memory_.wait_text("资料库已添加"));
+  ASSERT_TRUE(memory_.wait_for(
+      "return document.querySelector('.set-page h1')?.textContent.startsWith('测试库');",
+      json::array()));
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text("本轮同步已完成。"));
+  json libraries = snapshot()["libraries"];
+  const std::string created = libraries.back()["id"];
+  EXPECT_TRUE(fs::is_directory(data_folder() / "standin-object-store/quorl-memory/objects" /
+                               "recallory-test/my-first-test" / created / "sets"));
+
+  // Its folders as its category lays them out.
+  ASSERT_TRUE(memory_.click_text("目录管理"));
+  ASSERT_TRUE(memory_.wait_text("标准目录已启用"));
+  ASSERT_TRUE(memory_.click_text("×", "[role=dialog] button"));
+
+  // A second folder joins it from the bucket and receives its file.
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  ASSERT_TRUE(memory_.click_text("添加文件夹"));
+  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
+  choose_in(adding, "用途", "sync");
+  choose_in(adding, "测试连接", snapshot()["profiles"][0]["id"].get<std::string>());
+  ASSERT_TRUE(memory_.click_text("加入已有云端库", "[role=dialog] button"));
+  choose_in(adding, "已有云端库", created);
+  ASSERT_TRUE(memory_.click_text(adding, "[role=dialog] button"));
+  ASSERT_TRUE(memory_.wait_for(
+      "return document.querySelector('.set-page h1')?.textContent.startsWith('加入的库');",
+      json::array()));
+  ASSERT_TRUE(memory_.wait_text("计划.md"));
+  EXPECT_EQ(read_text(second / "计划.md"), "初稿\n");
+
+  // A change made here reaches the first folder at its next synchronisation.
+  write_text(second / "计划.md", "第二个文件夹改的\n");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text("本轮同步已完成。"));
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_library("测试库");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  EXPECT_TRUE(eventually([&] { return read_text(first / "计划.md") == "第二个文件夹改的\n"; },
+                         std::chrono::seconds(15)))
+      << read_text(first / "计划.md");
+
+  // A file that only the bucket still holds is brought back with "下载".
+  fs::remove(first / "计划.md");
+  ASSERT_TRUE(memory_.load_memory("#settings"));
+  open_library("测试库");
+  ASSERT_TRUE(memory_.click_text("计划.md", ".set-table .set-name"));
+  ASSERT_TRUE(memory_.wait_text("仅云端"));
+  ASSERT_TRUE(memory_.click_text("下载"));
+  ASSERT_TRUE(eventually([&] { return fs::exists(first / "计划.md"); }, std::chrono::seconds(15)));
+  EXPECT_EQ(read_text(first / "计划.md"), "第二个文件夹改的\n");
+
+  // Changed in both folders: the first folder's next run meets a conflict, settled by keeping
+  // both contents.
+  write_text(second / "计划.md", "第二个文件夹又改了\n");
+  write_text(first / "计划.md", "第一个文件夹也改了\n");
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_library("加入的库");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_library("测试库");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text("查看冲突"));
+  ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+  open_advanced("冲突处理");
+  ASSERT_TRUE(memory_.click_text("保留两份"));
+  ASSERT_TRUE(memory_.wait_text("已保留双方内容"));
+  EXPECT_EQ(read_text(first / "计划.md"), "第一个文件夹也改了\n");
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(first))
+    if (entry.path().filename().string().starts_with("计划 (冲突副本 "))
+      copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_text(copies.front()), "第二个文件夹又改了\n");
 }
 
 TEST_F(SettingsE2E, AConfigurationBackupIsRestored) {

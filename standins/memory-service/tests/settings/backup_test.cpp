@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kNoCloud =
-    "本机无法连接云存储服务（如阿里云 "
-    "OSS），此连接不能使用：请改用本地文件夹或移动硬盘作为备份位置。";
+constexpr const char* kUnserved =
+    "本机无法连接这种存储服务（webdav），此连接不能使用：请改用本机对象存储、本地文件夹或移动硬盘"
+    "。";
 
 json library_named(const json& snapshot, const std::string& id) {
   for (const auto& library : snapshot["libraries"])
@@ -49,11 +49,10 @@ fs::path stored_content(const fs::path& disk, const std::string& library,
   return disk / "Cairn Backups" / library / "objects" / digest.substr(0, 2) / digest;
 }
 
-TEST(MemoryStandinBackup, EveryProviderButALocalFolderIsRefused) {
+TEST(MemoryStandinBackup, AProviderThisMachineCannotReachIsRefused) {
   Volume volume;
-  volume.write(
-      volume.memory() / "profiles.json",
-      R"({"profiles":[{"id":"oss-1","name":"阿里云","kind":"oss","scope":"backup","bucket":"b"}]})");
+  volume.write(volume.memory() / "profiles.json",
+               R"({"profiles":[{"id":"oss-1","name":"网盘","kind":"webdav","scope":"backup"}]})");
   fs::create_directories(volume.root() / "notes");
   SettingsService service(volume);
   struct Case {
@@ -62,7 +61,7 @@ TEST(MemoryStandinBackup, EveryProviderButALocalFolderIsRefused) {
   };
   const Case cases[] = {
       {"saveProfile", json::array({{{"name", "云端"},
-                                    {"kind", "oss"},
+                                    {"kind", "webdav"},
                                     {"scope", "backup"},
                                     {"region", "oss-cn-shenzhen"},
                                     {"bucket", "b"},
@@ -78,7 +77,7 @@ TEST(MemoryStandinBackup, EveryProviderButALocalFolderIsRefused) {
   };
   for (const auto& [method, args] : cases) {
     SCOPED_TRACE(method);
-    EXPECT_EQ(service.call(method, args).error, kNoCloud);
+    EXPECT_EQ(service.call(method, args).error, kUnserved);
   }
   json snapshot = service.ok("snapshot");
   EXPECT_EQ(snapshot["profiles"].size(), 1u);

@@ -155,6 +155,39 @@ TEST(MemoryStandinTransfer, ExportWithoutAChosenFolderWritesNothing) {
   EXPECT_TRUE(service.ok("brainJobs")["jobs"].empty());
 }
 
+// /proc takes no new file even from root, so it stands for any folder that cannot be written.
+TEST(MemoryStandinTransfer, ExportIntoAFolderThatCannotBeWrittenSaysSoByName) {
+  Volume volume;
+  script_pickers(volume, {{"exportDirectory", {"/proc"}}});
+  SettingsService service(volume);
+  volume.write(volume.brain() / "docs/计划.md", "第一步\n");
+  Reply reply = service.call("exportBrain",
+                             json::array({{{"libraryIds", {"default"}}, {"includeMedia", false}}}));
+  EXPECT_EQ(reply.error, "无法写入所选文件夹“proc”，请选择其他保存位置。");
+  EXPECT_TRUE(service.ok("brainJobs")["jobs"].empty());
+}
+
+// The folder is still writable when the export starts and gone when the package is written.
+TEST(MemoryStandinTransfer, ExportWhoseFolderGoesAwayMeanwhileSaysSoByName) {
+  Volume volume;
+  auto out = volume.root() / "导出";
+  fs::create_directories(out);
+  volume.control({{"itemDelayMs", 150}});
+  script_pickers(volume, {{"exportDirectory", {out.string()}}});
+  SettingsService service(volume);
+  for (int i = 0; i < 4; ++i)
+    volume.write(volume.brain() / "docs" / ("n" + std::to_string(i) + ".md"), "第一步\n");
+  long long exported = service.send(
+      "exportBrain", json::array({{{"libraryIds", {"default"}}, {"includeMedia", false}}}));
+  json job = service.ok("brainJobs")["jobs"][0];
+  ASSERT_EQ(job["status"], "running");
+  ASSERT_LT(job["done"], job["total"]);
+  fs::remove_all(out);
+  volume.write(out, "a file where the folder was");
+  Reply reply = service.await(exported);
+  EXPECT_EQ(reply.error, "无法写入所选文件夹“导出”，请选择其他保存位置。");
+}
+
 // Six files imported one every 150 ms: the job list and the snapshot show the job running and
 // counting up while the import's own request waits for its answer.
 struct SlowImport {
