@@ -18,6 +18,8 @@
       busy: "处理中…",
       signingIn: "请在浏览器完成登录或注册",
       revoked: "本机工作区已锁定。线上解绑未完成，请在 VELUN 账号设置中重试。",
+      passwordMissing: "请输入本机工作区密码。",
+      passwordShort: "本机工作区密码至少需要 8 个字符。",
     },
     en: {
       title: "Account workspace",
@@ -33,6 +35,8 @@
       busy: "Working…",
       signingIn: "Complete sign-in or registration in your browser.",
       revoked: "This workspace is locked. Retry device removal in VELUN account settings.",
+      passwordMissing: "Enter the local workspace password.",
+      passwordShort: "The local workspace password needs at least 8 characters.",
     },
   };
   const text = TEXTS[QuorlI18n.lang() === "zh" ? "zh" : "en"];
@@ -131,6 +135,19 @@
     await call("account_logout");
     renderProfile(null);
   }));
+  // The engine refuses a password outside the input's limits before the form is sent. WebKitGTK
+  // shows no bubble saying why (only a focus ring), and its own message follows the system's
+  // language rather than the page's, so the status line says it in the page's language.
+  function passwordRefusal() {
+    const validity = password.validity;
+    if (validity.valueMissing) return text.passwordMissing;
+    if (validity.tooShort) return text.passwordShort;
+    return password.validationMessage;
+  }
+
+  password.addEventListener("invalid", () => {
+    if (!busy) showStatus(passwordRefusal(), "error");
+  });
   unlock.addEventListener("submit", (event) => {
     event.preventDefault();
     openWorkspace(event.submitter === $("bind"));

@@ -14,6 +14,7 @@ const S = {
   nodeChecks: new Map(), // node identifier -> last check
   retried: new Set(), // environments whose protection was prepared after a failed start
   heartbeatPending: false,
+  heartbeatError: null, // the failure text of the heartbeat last shown in the bar, until one succeeds
 };
 
 // Reads of the client state may overlap (the timer, a command's refresh, a click). Each read

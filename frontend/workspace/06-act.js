@@ -25,8 +25,8 @@ function doneText(answer) {
   return lines.length ? lines[lines.length - 1] : "已完成。";
 }
 
-// Confirmation in the dialog: true for the action, false for "取消", undefined when the
-// dialog is closed another way (Escape) or replaced by a form; then nothing is carried out.
+// Confirmation in the dialog: true for the action, false for "取消" or Escape, undefined when
+// the dialog is closed by the page or replaced by a form; then nothing is carried out.
 let pendingConfirm = null;
 
 function confirmBox(title, body, actionLabel) {
@@ -69,6 +69,14 @@ function settleConfirm(result) {
 function answerConfirm(result) {
   settleConfirm(result);
   closeSheet();
+}
+
+// Escape on a confirmation answers it as "取消" does. The dialog's own close on Escape is held
+// back: the answer may open a form in the dialog at once, which that close would then shut.
+function onConfirmKey(event) {
+  if (event.key !== "Escape" || pendingConfirm === null) return;
+  event.preventDefault();
+  answerConfirm(false);
 }
 
 function closeSheet() {

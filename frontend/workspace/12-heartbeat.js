@@ -15,6 +15,7 @@ async function heartbeat() {
   S.heartbeatPending = true;
   try {
     await call("native_heartbeat");
+    heartbeatSucceeded();
   } catch (message) {
     heartbeatFailed(message);
   } finally {
@@ -22,15 +23,29 @@ async function heartbeat() {
   }
 }
 
-// A failed heartbeat turns launching off until a later read says otherwise. The held state
-// keeps saying the host is reachable until then, so only the turn from on to off is shown:
-// every further failure would otherwise wipe the bar once a second.
+// A failed heartbeat while the host is reachable turns launching off with the failure as the
+// reason, whether launching was on or already off for the host's own reason. A failure repeats
+// once a second, so its text goes to the bar only when it differs from the one last shown, and
+// the page is redrawn only when the held state changed (a redraw under a click would lose it).
 function heartbeatFailed(message) {
-  if (!S.client || runtime().nativeControl !== true || runtime().protectedLaunch !== true) return;
+  if (!S.client || runtime().nativeControl !== true) return;
+  const changed = runtime().protectedLaunch !== false || runtime().unavailableReason !== message;
   turnLaunchOff(message);
   heartbeatLoss = {after: stateReads.issued, reason: message};
-  note("error", message);
-  render();
+  if (message !== S.heartbeatError) {
+    S.heartbeatError = message;
+    note("error", message);
+  }
+  if (changed) render();
+}
+
+// Once a heartbeat goes through again, its own error leaves the bar (any other message stays),
+// and the next failure is shown anew.
+function heartbeatSucceeded() {
+  const shown = S.heartbeatError;
+  if (shown === null) return;
+  S.heartbeatError = null;
+  if (S.message && S.message.kind === "error" && S.message.text === shown) note();
 }
 
 // The periodic read waits while a command runs or a form is open.

@@ -40,7 +40,7 @@ function tabBar() {
     ...TABS.map(([tab, label]) =>
       quorlEl(
         "button",
-        {type: "button", role: "tab", id: "tab-" + tab, "data-tab": tab, "aria-selected": String(S.tab === tab), "aria-pressed": String(S.tab === tab)},
+        {type: "button", role: "tab", id: "tab-" + tab, "data-tab": tab, "aria-selected": String(S.tab === tab)},
         T(label),
       ),
     ),

@@ -1,13 +1,14 @@
 // The detail card of the selected environment.
 function detailCard(env) {
-  if (!env) return quorlEl("aside", {class: "env-detail"}, emptyBox("环境详情", "选中一个环境后，在这里查看和编辑配置。"));
+  const named = {"aria-label": tx("环境详情")};
+  if (!env) return quorlEl("aside", {class: "env-detail", ...named}, emptyBox("环境详情", "选中一个环境后，在这里查看和编辑配置。"));
   const session = sessionOf(env.id);
   const phase = phaseOf(session, env);
   const active = isActive(phase);
   const busy = busyNow();
   return quorlEl(
     "aside",
-    {class: "env-detail card"},
+    {class: "env-detail card", ...named},
     quorlEl("div", {class: "env-detail-head"}, quorlEl("h2", {}, String(env.name ?? "")), badge(T("环境详情"), "teal")),
     environmentDetails(env, session, active),
     session ? checksPanel(session) : statusBox(env, phase),

@@ -104,9 +104,9 @@ function channelEntry(channel) {
   );
 }
 
-// The node of a channel's environment by name, or why there is none.
+// The node of a channel's environment by name; a channel names no other reason, so a node that
+// is gone reads as none chosen.
 function channelNodeName(env) {
   const node = env ? findNode(env.nodeId) : null;
-  if (node) return String(node.name ?? "");
-  return tx(env && env.nodeId ? "节点不可用" : "未选择节点");
+  return node ? String(node.name ?? "") : tx("未选择节点");
 }

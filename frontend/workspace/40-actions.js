@@ -102,8 +102,9 @@ function showSection(value) {
   }
   note();
   render();
-  const page = pageArea();
-  if (page) page.scrollTop = 0;
+  // The main area scrolls, not the page area inside it: a new section starts at its top.
+  const main = document.getElementById("main");
+  if (main) main.scrollTop = 0;
 }
 
 // The project-memory pages, told the selected environment when this section shows one.

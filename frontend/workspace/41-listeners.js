@@ -36,8 +36,15 @@ function pressOption(option) {
   if (typeof handler === "function") handler(option.dataset.value, option);
 }
 
+// The controls of a run change what they do as the run moves on: "启动" becomes "取消" a moment
+// after the first click, and "停止" leaves "启动" in its place. The second click of a double-click
+// (a click count above one) would then act on that new control, so these buttons take only
+// single clicks and the keyboard; a deliberate click after the double-click time still acts.
+const RUN_CONTROLS = new Set(["env-launch", "channel-launch", "env-web", "env-stop"]);
+
 function clickButton(button, event) {
   const data = button.dataset;
+  if (RUN_CONTROLS.has(data.action) && event.detail > 1) return;
   if (data.tab) return chooseTab(data.tab);
   if (data.memoryPage === "projects") return openMemoryPages();
   if (data.section) return showSection(data.section);

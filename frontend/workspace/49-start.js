@@ -11,7 +11,10 @@ function startPage() {
   document.addEventListener("change", onDocumentChange);
   document.addEventListener("submit", onDocumentSubmit);
   const sheet = document.getElementById("sheet");
-  if (sheet) sheet.addEventListener("close", () => settleConfirm(undefined));
+  if (sheet) {
+    sheet.addEventListener("keydown", onConfirmKey);
+    sheet.addEventListener("close", () => settleConfirm(undefined));
+  }
   listenNative("session", onSession);
   render();
   refresh();

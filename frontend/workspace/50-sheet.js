@@ -78,10 +78,20 @@ function holdFormButtons(form, held, {keepCancel = false} = {}) {
   }
 }
 
+// The forms whose send is running. Held buttons alone do not stop a send: a form can also be
+// sent by a script or the engine (requestSubmit, implicit submission), so a send that arrives
+// while the form's own is running is refused here.
+const formsSending = new WeakSet();
+
 async function submitForm(form, submitter) {
   const kind = FORMS[form.dataset.kind];
-  if (!kind || typeof kind.submit !== "function") return;
-  await kind.submit({form, values: formValues(form), id: form.dataset.id || "", submitter: submitter || null});
+  if (!kind || typeof kind.submit !== "function" || formsSending.has(form)) return;
+  formsSending.add(form);
+  try {
+    await kind.submit({form, values: formValues(form), id: form.dataset.id || "", submitter: submitter || null});
+  } finally {
+    formsSending.delete(form);
+  }
 }
 
 // Sends a form's command through `act`: a refusal stays in the open form with the input kept,

@@ -25,7 +25,7 @@ FORMS.quick = {
         ),
         field("环境名称（选填）", textInput("name", {maxlength: "80", placeholder: tx("不填就自动起名，例如“美国 1”")})),
         canLaunch() ? null : quorlEl("p", {class: "footnote"}, T("可以管理配置和检测节点；创建环境后暂不能启动。")),
-        hasProxyCore() ? null : quorlEl("p", {class: "message warning"}, missingCoreText()),
+        hasProxyCore() ? null : quorlEl("p", {class: "message warning missing-core"}, missingCoreText()),
       ],
       footNote: "新节点要联网识别地区，约十几秒",
       buttons: [
@@ -42,7 +42,7 @@ async function submitQuick({form, values, submitter}) {
   const node = values.node;
   const image = node ? "" : values.qr;
   if (start && !canLaunch()) return showFormError(unavailableText());
-  if (!node && !hasProxyCore()) return showFormError(missingCoreText());
+  if (!node && !hasProxyCore()) return refuseWithoutCore(form);
   if (!node && !image && values.link.trim() === "") return showFormError(tx("请粘贴节点链接，或选一张二维码图片。"));
 
   showFormError(tx(node ? "正在创建……" : "正在导入节点并识别出口地区，约十几秒……"), true);
@@ -74,6 +74,14 @@ async function submitQuick({form, values, submitter}) {
   // The start looks the environment up in the client state: it must hold the new one first.
   await refresh();
   if (start) await runEnvironment(created);
+}
+
+// The form already says in amber that the network component is missing: the refusal shows that
+// text once, as the error, in place of the amber box.
+function refuseWithoutCore(form) {
+  const box = form.querySelector(".missing-core");
+  if (box) box.hidden = true;
+  showFormError(missingCoreText());
 }
 
 // The identifier of the environment the answer reports, or "".

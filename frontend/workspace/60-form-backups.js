@@ -120,7 +120,7 @@ async function backupAction(action, env, backup) {
     const [title, body, label] = BACKUP_CONFIRMS[action];
     const answer = await confirmBox(tx(title), tx(body), tx(label));
     if (answer !== true) {
-      // "取消" goes back to the list; a dialog closed another way stays closed.
+      // "取消" (or Escape) goes back to the list; a dialog the page closed stays closed.
       if (answer === false) openSheet("backups", findEnvironment(environment) || env);
       return;
     }

@@ -174,3 +174,22 @@ test('the password field takes 8 to 256 characters', async () => {
   await page.waitForFunction(() => document.getElementById('status').textContent === 'stop here');
   assert.equal(page.callsOf('vault_open')[0].password, '12345678');
 });
+
+test('a password the form refuses says why in the status line, in the page language', async () => {
+  const cases = [
+    // [language, password, status]
+    ['zh', '12345', '本机工作区密码至少需要 8 个字符。'],
+    ['zh', '', '请输入本机工作区密码。'],
+    ['en', '12345', 'The local workspace password needs at least 8 characters.'],
+    ['en', '', 'Enter the local workspace password.'],
+  ];
+  for (const [language, password, status] of cases) {
+    const page = await openVault({ account_status: () => PROFILE }, language);
+    await page.waitForFunction(() => !document.getElementById('unlock').hidden && !document.getElementById('open').disabled);
+    await page.fill('#password', password);
+    await page.click('#open');
+    await page.waitForFunction((text) => document.getElementById('status').textContent === text, status);
+    assert.deepEqual(page.callsOf('vault_challenge'), [], `${language} ${password}`);
+    await page.close();
+  }
+});

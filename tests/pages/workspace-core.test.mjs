@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './harness.mjs';
 import {
-  CHANNEL, ENV_JP, ENV_NO_NODE, ENV_US, clientState, openWorkspace, session, settle, until, usePages,
+  CHANNEL, ENV_JP, ENV_NO_NODE, ENV_US, NODE_US, clientState, openWorkspace, session, settle, until, usePages,
 } from './workspace-core-state.mjs';
 
 const pages = usePages();
@@ -306,6 +306,36 @@ test('a failing heartbeat turns launching off and says so once', async () => {
   assert.equal(await barText(page), null, 'later failures do not repeat it every second');
 });
 
+test('a failing heartbeat with launching already off shows each new failure until one succeeds', async () => {
+  let failure = null;
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS,
+    commands: {
+      state: () => clientState({ runtime: { protectedLaunch: false, unavailableReason: '系统级网络保护尚未就绪。' } }),
+      native_heartbeat: () => { if (failure) throw failure; return null; },
+    },
+  });
+  const beat = async (text) => {
+    failure = text;
+    await page.clock.runFor(1000);
+    await settle(page);
+  };
+  await beat('系统控制保活已失效');
+  await until(page, async () => (await barText(page)) === '系统控制保活已失效', 'the failure shown');
+  assert.match(await page.locator('.safety').textContent(), /系统控制保活已失效/, 'the reason became the failure');
+
+  await page.locator('#nav [data-section="environments"]').click();
+  await beat('系统控制保活已失效');
+  assert.equal(await barText(page), null, 'the same failure again is not shown again');
+  await beat('系统控制宿主没有响应');
+  await until(page, async () => (await barText(page)) === '系统控制宿主没有响应', 'a different failure shown');
+  await beat(null);
+  await until(page, async () => (await barText(page)) === null, 'a heartbeat that succeeds clears its error');
+  await beat('系统控制宿主没有响应');
+  await until(page, async () => (await barText(page)) === '系统控制宿主没有响应', 'after a success it shows again');
+  page.expectNoErrors();
+});
+
 test('typing redraws only under the filters, which keep the focus and caret', async () => {
   const page = await openWorkspace(pages, { address: ENVIRONMENTS, commands: { state: () => clientState() } });
   const search = page.locator('#env-search');
@@ -427,6 +457,73 @@ test('every section draws only elements into the page area, with data and withou
         [...area.childNodes].filter((node) => node.nodeType !== Node.ELEMENT_NODE).map((node) => node.textContent));
       assert.deepEqual(stray, [], `${section} (${name})`);
       assert.ok(await page.locator('#page > *').count() > 0, `${section} (${name}) draws something`);
+    }
+  }
+});
+
+test('a section starts at the top of the main area', async () => {
+  const many = Array.from({ length: 30 }, (_, index) => ({
+    ...clientState().environments[0], id: `aaaaaaaa-1111-4111-8111-${String(index).padStart(12, '0')}`, name: `Shop ${index}`,
+  }));
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS, viewport: { width: 1080, height: 680 },
+    commands: { state: () => clientState({ environments: many }) },
+  });
+  const top = () => page.locator('#main').evaluate((main) => main.scrollTop);
+  await page.locator('#main').evaluate((main) => { main.scrollTop = main.scrollHeight; });
+  assert.ok(await top() > 0, 'the environments section scrolled down');
+  await page.locator('#nav [data-section="settings"]').click();
+  assert.equal(await top(), 0);
+});
+
+test('the second click of a double-click never acts on a run control', async () => {
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS,
+    commands: { state: () => clientState(), start_environment: () => null, stop_environment: () => null },
+  });
+  const launch = detail(page).locator('[data-action="env-launch"]');
+  await launch.dblclick();
+  await until(page, () => page.callsOf('start_environment').length === 1, 'start_environment sent');
+  await settle(page);
+  assert.equal(page.callsOf('start_environment').length, 1, 'a double-click starts once');
+
+  // The start put "取消" in the place of "启动": a click counted as the second of a
+  // double-click there cancels nothing, a single one does.
+  await page.fire('session', { id: ENV_US, session: session() });
+  await until(page, async () => (await launch.textContent()) === '取消', 'the action cancels while starting');
+  const box = await launch.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.up({ clickCount: 2 });
+  await settle(page);
+  assert.deepEqual(page.callsOf('stop_environment'), [], 'the second click of a double-click');
+  await launch.click();
+  await until(page, () => page.callsOf('stop_environment').length === 1, 'a later click cancels');
+  page.expectNoErrors();
+});
+
+test('a channel names its node or none, while the environment list says the node is gone', async () => {
+  const state = clientState({ nodes: clientState().nodes.filter((node) => node.id !== NODE_US) });
+  const page = await openWorkspace(pages, { address: 'index.html?section=channels', commands: { state: () => state } });
+  assert.equal(await page.locator('.channel .item-foot .muted').textContent(), '指定节点：未选择节点');
+  await page.locator('#tab-profiles').click();
+  assert.equal(await page.locator(`tr[data-env-row="${ENV_US}"] small.muted`).textContent(), '节点不可用');
+});
+
+test('the tabs are tabs, drawn chosen from their selection, and every side landmark is named', async () => {
+  for (const [language, names] of [['zh', ['Quorl', '环境详情']], ['en', ['Quorl', 'Environment details']]]) {
+    const page = await openWorkspace(pages, { address: ENVIRONMENTS, language, commands: { state: () => clientState() } });
+    const tabs = await page.locator('[role="tab"]').evaluateAll((all) => all.map((tab) => ({
+      selected: tab.getAttribute('aria-selected'), pressed: tab.getAttribute('aria-pressed'),
+      background: getComputedStyle(tab).backgroundColor,
+    })));
+    const teal = 'rgb(4, 112, 107)';
+    assert.deepEqual(tabs.map((tab) => [tab.selected, tab.pressed, tab.background === teal]),
+      [['true', null, true], ['false', null, false], ['false', null, false]], language);
+    const landmarks = page.getByRole('complementary');
+    assert.equal(await landmarks.count(), names.length, language);
+    for (const name of names) {
+      assert.equal(await page.getByRole('complementary', { name, exact: true }).count(), 1, `${language}: ${name}`);
     }
   }
 });

@@ -156,6 +156,8 @@ test('each form refuses what it cannot send, with its message, and sends nothing
       assert.equal(await errorLine(page).isHidden(), true, name);
     } else {
       assert.deepEqual(await shownError(page), { text: expected, kind: 'error' }, name);
+      const shown = await sheet(page).innerText();
+      assert.equal(shown.split(expected).length - 1, 1, `${name}: the message shows once`);
     }
     await settle(page);
     assert.deepEqual(sentChanges(page), [], `${name}: sent a command`);
@@ -246,11 +248,16 @@ test('a form is sent once, and a refusal keeps it open with its input and the me
   // While the command runs the form cannot be sent again, by its button or by Enter.
   assert.equal(await page.locator('#sheet button[type=submit]').isDisabled(), true);
   await page.locator('#sheet [name="host"]').press('Enter');
+  // Nor by a script, which does not look at the buttons.
+  await page.locator('#sheet form').evaluate((form) => { form.requestSubmit(); form.requestSubmit(); });
   await settle(page);
   assert.equal(page.callsOf('node_add').length, 1);
   answer.reject(new Error(refusal));
+  // The refusal either shows in the form or closes it: wait for whichever comes, then look.
+  const isOpen = () => sheet(page).evaluate((dialog) => dialog.open);
+  await until(async () => (await errorLine(page).isVisible()) || !(await isOpen()), 'the refusal');
+  assert.equal(await isOpen(), true, 'the refusal closed the form');
   assert.deepEqual(await shownError(page), { text: refusal, kind: 'error' });
-  assert.equal(await sheet(page).evaluate((dialog) => dialog.open), true);
   assert.equal(await page.locator('#sheet [name="name"]').inputValue(), '办公');
   assert.equal(await page.locator('#sheet [name="password"]').inputValue(), 'kept');
   assert.equal(await page.locator('#banner').isHidden(), true, 'the refusal went to the bar too');
@@ -280,7 +287,10 @@ test('the quick form closes, waits for the refreshed state, then starts the new 
   await until(() => page.callsOf('env_quick').length > 0, 'env_quick');
   assert.equal(await page.locator('#sheet button[name="go"]:enabled').count(), 0, 'the buttons are held');
   quick.resolve();
-  await until(() => page.callsOf('start_environment').length > 0, 'start_environment');
+  // The start comes, or the page says why it cannot start: wait for whichever comes first.
+  const refused = page.locator('#banner.error');
+  await until(async () => page.callsOf('start_environment').length > 0 || (await refused.isVisible()), 'start_environment');
+  if (await refused.isVisible()) assert.fail(`no start: ${await refused.innerText()}`);
 
   assert.deepEqual(page.callsOf('env_quick'), [{ name: '', link: ' ss://new ', image: '', node: '' }]);
   assert.deepEqual(page.callsOf('start_environment'), [{ id: NEW_ENV.id, client: '', lang: 'zh', open: null }]);
@@ -397,10 +407,13 @@ test('the backups form: sizes, kinds, and each action with its confirmation and 
   const rows = page.locator('#sheet .backup-row .backup-meta');
   assert.deepEqual(await rows.allInnerTexts(), ['0 个文件 · 0 字节 · 备份', '12 个文件 · 1.00 MiB · 恢复前自动备份', '3 个文件 · 0.00 MiB · snapshot']);
 
-  // Declining the restore goes back to the list and sends nothing.
-  await page.locator('#sheet .backup-row [data-backup="restore"]').nth(1).click();
-  await page.locator('#sheet [data-action="confirm-no"]').click();
-  await page.locator('#sheet .backup-list').waitFor();
+  // Declining the restore, by "取消" or by Escape, goes back to the list and sends nothing.
+  for (const decline of [() => page.locator('#sheet [data-action="confirm-no"]').click(), () => page.keyboard.press('Escape')]) {
+    await page.locator('#sheet .backup-row [data-backup="restore"]').nth(1).click();
+    await page.locator('#sheet [data-action="confirm-yes"]').waitFor();
+    await decline();
+    await page.locator('#sheet[open] .backup-list').waitFor();
+  }
   await settle(page);
   assert.deepEqual(page.callsOf('backup'), []);
 

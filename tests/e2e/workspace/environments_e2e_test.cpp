@@ -2,12 +2,15 @@
 // and stopped by clicking, and the page follows the run's phases as the "session" events arrive.
 // The control host holds the run between its reservation and its start until the test lets it
 // go, so the starting phase is seen for certain. Every outside party is its real stand-in.
+// A double-click is made with the real pointer (XTest through xdotool), since the driver's
+// input commands are not available with this engine.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -109,6 +112,104 @@ class EnvironmentsE2E : public ::testing::Test {
     return operations;
   }
 
+  // Opens the workspace with the host bound and holding every start at the gate, adds a node
+  // and an environment on it, and shows the environments section in Chinese; answers the
+  // environment's identifier.
+  std::string open_with_environment() {
+    auto workspace = sandbox_.open_workspace();
+    EXPECT_TRUE(workspace) << (workspace ? "" : workspace.error()) << "\n"
+                           << read_file(sandbox_.driver_log());
+    if (!workspace) return "";
+    sandbox_.write_control_host(
+        {{"workspacePath", workspace->string()},
+         {"faults", json::array({{{"operation", "start"}, {"gate", start_gate().string()}}})}});
+    auto node = call("node_add", {{"name", "US exit"},
+                                  {"region", "us"},
+                                  {"kind", "socks5"},
+                                  {"host", "127.0.0.1"},
+                                  {"port", "1080"},
+                                  {"username", ""},
+                                  {"password", ""}});
+    EXPECT_TRUE(node) << (node ? "" : node.error());
+    const auto node_id = node ? identifier_after(*node, "节点编号 ") : "";
+    auto environment = call("env_add", {{"name", "Shop US"},
+                                        {"region", "us"},
+                                        {"node", node_id},
+                                        {"locale", "en-US"},
+                                        {"window", "1280x820"},
+                                        {"scale", "system"},
+                                        {"color", "system"}});
+    EXPECT_TRUE(environment) << (environment ? "" : environment.error());
+    const auto id = environment ? identifier_after(*environment, "环境编号 ") : "";
+    EXPECT_FALSE(id.empty()) << (environment ? environment->dump() : "");
+    EXPECT_TRUE(sandbox_.driver().execute(R"(
+      localStorage.setItem('quorl.language', 'zh');
+      window.location.assign('index.html?section=environments');
+    )"));
+    return id;
+  }
+
+  // Clicks `count` times in quick succession at the centre of the element that matches `css`,
+  // with the real pointer, so the engine counts the clicks as a person's double-click. The
+  // page's clicks are recorded in `window.clickCounts` (each click's count, in order).
+  Status pointer_clicks(std::string_view css, int count) {
+    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
+    if (!window || window->empty())
+      return fail("no client window: " + (window ? "" : window.error()));
+    const std::string id = window->substr(0, window->find('\n'));
+    QUORL_TRY(sandbox_.driver().execute(R"(
+      window.pointerAt = null;
+      if (!window.clickCounts) {
+        window.clickCounts = [];
+        document.addEventListener('click', (event) => window.clickCounts.push(event.detail), true);
+        document.addEventListener('mousemove',
+                                  (event) => { window.pointerAt = [event.clientX, event.clientY]; }, true);
+      }
+    )"));
+    // Where the page is in the window: the pointer is moved to two points of the window, and
+    // the page says where it saw the second (its motion event comes after the first's).
+    constexpr int kFirst = 250;
+    constexpr int kProbe = 300;
+    QUORL_TRY(xdotool(
+        {"mousemove", "--window", id, "--sync", std::to_string(kFirst), std::to_string(kFirst)}));
+    QUORL_TRY(sandbox_.driver().wait_until("return window.pointerAt !== null;", 30s));
+    QUORL_TRY(sandbox_.driver().execute("window.firstAt = window.pointerAt;"));
+    QUORL_TRY(xdotool(
+        {"mousemove", "--window", id, "--sync", std::to_string(kProbe), std::to_string(kProbe)}));
+    QUORL_TRY(sandbox_.driver().wait_until("return window.pointerAt[0] - window.firstAt[0] === " +
+                                               std::to_string(kProbe - kFirst) + ";",
+                                           30s));
+    auto seen = QUORL_TRY(sandbox_.driver().execute(R"(
+      const [css] = arguments;
+      const element = document.querySelector(css);
+      if (!element) return null;
+      element.scrollIntoView({block: 'center'});
+      const box = element.getBoundingClientRect();
+      return [window.pointerAt[0], window.pointerAt[1], box.x + box.width / 2, box.y + box.height / 2];
+    )",
+                                                    json::array({css})));
+    if (!seen.is_array()) return fail("no element matches " + std::string(css));
+    const auto at = [&](int index) { return static_cast<int>(seen[index].get<double>()); };
+    const int x = kProbe - at(0) + at(2);
+    const int y = kProbe - at(1) + at(3);
+    // The clicks 250 ms apart: inside the system's double-click time, and late enough that the
+    // page has redrawn the control under the pointer before the second.
+    QUORL_TRY(xdotool({"mousemove", "--window", id, "--sync", std::to_string(x), std::to_string(y),
+                       "click", "--repeat", std::to_string(count), "--delay", "250", "1"}));
+    return {};
+  }
+
+  // Runs xdotool on the test's display; answers its standard output.
+  static Result<std::string> xdotool(const std::vector<std::string>& args) {
+    auto child = process::spawn({.program = "xdotool", .args = args});
+    if (!child) return fail("xdotool: " + child.error());
+    auto output = process::communicate(*child, std::nullopt);
+    if (!output) return fail("xdotool: " + output.error());
+    if (!process::exited_successfully(output->wait_status))
+      return fail("xdotool failed: " + output->stderr_text);
+    return output->stdout_text;
+  }
+
   WorkspaceSandbox sandbox_{{.client = QUORL_CLIENT_BINARY,
                              .account_service = QUORL_ACCOUNT_SERVICE,
                              .browser = QUORL_BROWSER,
@@ -116,39 +217,8 @@ class EnvironmentsE2E : public ::testing::Test {
 };
 
 TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
-  auto workspace = sandbox_.open_workspace();
-  ASSERT_TRUE(workspace) << workspace.error() << "\n" << read_file(sandbox_.driver_log());
-  // The host is bound to this workspace and ready; it holds every start at the gate.
-  sandbox_.write_control_host(
-      {{"workspacePath", workspace->string()},
-       {"faults", json::array({{{"operation", "start"}, {"gate", start_gate().string()}}})}});
-
-  auto node = call("node_add", {{"name", "US exit"},
-                                {"region", "us"},
-                                {"kind", "socks5"},
-                                {"host", "127.0.0.1"},
-                                {"port", "1080"},
-                                {"username", ""},
-                                {"password", ""}});
-  ASSERT_TRUE(node) << node.error();
-  const auto node_id = identifier_after(*node, "节点编号 ");
-  ASSERT_FALSE(node_id.empty()) << node->dump();
-  auto environment = call("env_add", {{"name", "Shop US"},
-                                      {"region", "us"},
-                                      {"node", node_id},
-                                      {"locale", "en-US"},
-                                      {"window", "1280x820"},
-                                      {"scale", "system"},
-                                      {"color", "system"}});
-  ASSERT_TRUE(environment) << environment.error();
-  const auto id = identifier_after(*environment, "环境编号 ");
-  ASSERT_FALSE(id.empty()) << environment->dump();
-
-  // The workspace page, in Chinese, on the environments section.
-  ASSERT_TRUE(sandbox_.driver().execute(R"(
-    localStorage.setItem('quorl.language', 'zh');
-    window.location.assign('index.html?section=environments');
-  )"));
+  const auto id = open_with_environment();
+  ASSERT_FALSE(id.empty());
   ASSERT_TRUE(shows(id, {{"badge", "未启动"}, {"rowAction", "启动"}, {"action", "启动"}}))
       << shown(id).dump();
 
@@ -183,6 +253,36 @@ TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
                          {"bar", ""}}))
       << shown(id).dump();
   EXPECT_EQ(host_actions(id), (std::vector<std::string>{"reserve", "start", "stop"}))
+      << read_file(sandbox_.control_log());
+}
+
+TEST_F(EnvironmentsE2E, ADoubleClickOnLaunchStartsOnceAndALaterClickCancels) {
+  const auto id = open_with_environment();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(shows(id, {{"badge", "未启动"}, {"action", "启动"}})) << shown(id).dump();
+
+  // The first click starts the run, which the host holds at its gate, and the page puts "取消"
+  // where "启动" was in the environment's row; the second click of the double-click lands on it
+  // and must not cancel.
+  auto clicked = pointer_clicks(".env-table tr[data-env-row] [data-action='env-launch']", 2);
+  ASSERT_TRUE(clicked) << clicked.error();
+  ASSERT_TRUE(sandbox_.driver().wait_until("return window.clickCounts.length === 2;", 30s))
+      << "the engine never saw both clicks: "
+      << *sandbox_.driver().execute("return window.clickCounts;");
+  EXPECT_EQ(*sandbox_.driver().execute("return window.clickCounts;"), json::array({1, 2}))
+      << "the engine did not count a double-click";
+  EXPECT_TRUE(shows(id, {{"badge", "启动中"}, {"action", "取消"}, {"bar", ""}}))
+      << shown(id).dump();
+  const auto count = [&](std::string_view operation) {
+    return std::ranges::count(host_actions(id), operation);
+  };
+  EXPECT_EQ(count("reserve"), 1) << read_file(sandbox_.control_log());
+  EXPECT_EQ(count("stop"), 0) << read_file(sandbox_.control_log());
+
+  // A deliberate click later cancels the start.
+  clicked = sandbox_.driver().click(".env-detail [data-action='env-launch']");
+  ASSERT_TRUE(clicked) << clicked.error();
+  EXPECT_TRUE(eventually([&] { return count("stop") == 1; }, 30s))
       << read_file(sandbox_.control_log());
 }
 
