@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "harness/page_calls.h"
+#include "harness/xdotool.h"
 #include "road/mount_table.h"
 #include "road/road_world.h"
 #include "support/base64.h"
-#include "support/process.h"
 
 namespace quorl::e2e {
 namespace {
@@ -61,17 +61,6 @@ Status write_qr_png(const fs::path& file, const std::string& text) {
   QRcode_free(code);
   if (!saved) return fail("cannot write " + file.string());
   return {};
-}
-
-// Runs xdotool on the test's display; answers its standard output.
-Result<std::string> xdotool(const std::vector<std::string>& args) {
-  auto child = process::spawn({.program = "xdotool", .args = args});
-  if (!child) return fail("xdotool: " + child.error());
-  auto output = process::communicate(*child, std::nullopt);
-  if (!output) return fail("xdotool: " + output.error());
-  if (!process::exited_successfully(output->wait_status))
-    return fail("xdotool failed: " + output->stderr_text);
-  return output->stdout_text;
 }
 
 class FormsE2E : public ::testing::Test {

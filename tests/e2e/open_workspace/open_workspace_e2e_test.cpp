@@ -96,6 +96,15 @@ class OpenWorkspaceE2E : public ::testing::Test {
     return parents;
   }
 
+  // The client and its lock protection have ended, nothing stays attached, and `client` ran the
+  // only detach.
+  void expect_ended_having_detached(pid_t client) const {
+    EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWaitLimit))
+        << "the client or its lock protection still runs" << logs();
+    EXPECT_TRUE(mounts_under(sandbox_.volumes()).empty()) << "the volume stayed attached" << logs();
+    EXPECT_EQ(detach_parents(), std::vector<pid_t>{client}) << logs();
+  }
+
   std::string logs() const {
     return "\n--- disk-image tool\n" + read_file(disk_image_log()) + "--- driver and client\n" +
            read_file(sandbox_.driver_log());
@@ -128,12 +137,9 @@ TEST_F(OpenWorkspaceE2E, TerminationSignalClosesTheWorkspaceInOrder) {
   ASSERT_TRUE(protection) << "no lock-protection process runs";
 
   ASSERT_EQ(::kill(*client, SIGTERM), 0);
-  EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWaitLimit))
-      << "the client or its lock protection still runs" << logs();
-  EXPECT_TRUE(mounts_under(sandbox_.volumes()).empty()) << "the volume stayed attached" << logs();
   // The client detached the volume itself and then told the lock-protection process that the
   // close was orderly, so that process ended without a detach of its own.
-  EXPECT_EQ(detach_parents(), std::vector<pid_t>{*client}) << logs();
+  expect_ended_having_detached(*client);
 }
 
 TEST_F(OpenWorkspaceE2E, TerminationSignalDuringTheOpenDetachesWhatTheOpenAttached) {
@@ -157,11 +163,8 @@ TEST_F(OpenWorkspaceE2E, TerminationSignalDuringTheOpenDetachesWhatTheOpenAttach
       << "the client did not wait for the open under way" << logs();
   write_text(gate, "");
 
-  EXPECT_TRUE(eventually([&] { return !client_pid() && !lock_protection_pid(); }, kWaitLimit))
-      << "the client or its lock protection still runs" << logs();
-  EXPECT_TRUE(mounts_under(sandbox_.volumes()).empty()) << "the volume stayed attached" << logs();
   // The open undid its own attach; nothing was left for the lock-protection process to detach.
-  EXPECT_EQ(detach_parents(), std::vector<pid_t>{*client}) << logs();
+  expect_ended_having_detached(*client);
 }
 
 TEST_F(OpenWorkspaceE2E, KilledLockProtectionIsRestartedAndStillDetachesAfterTheClientIsKilled) {

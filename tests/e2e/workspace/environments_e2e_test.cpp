@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/workspace_sandbox.h"
+#include "harness/xdotool.h"
 #include "road/road_world.h"
 
 namespace quorl::e2e {
@@ -197,17 +198,6 @@ class EnvironmentsE2E : public ::testing::Test {
     QUORL_TRY(xdotool({"mousemove", "--window", id, "--sync", std::to_string(x), std::to_string(y),
                        "click", "--repeat", std::to_string(count), "--delay", "250", "1"}));
     return {};
-  }
-
-  // Runs xdotool on the test's display; answers its standard output.
-  static Result<std::string> xdotool(const std::vector<std::string>& args) {
-    auto child = process::spawn({.program = "xdotool", .args = args});
-    if (!child) return fail("xdotool: " + child.error());
-    auto output = process::communicate(*child, std::nullopt);
-    if (!output) return fail("xdotool: " + output.error());
-    if (!process::exited_successfully(output->wait_status))
-      return fail("xdotool failed: " + output->stderr_text);
-    return output->stdout_text;
   }
 
   WorkspaceSandbox sandbox_{{.client = QUORL_CLIENT_BINARY,
