@@ -101,8 +101,10 @@ Result<json> wait_until_ready(BenchDriver& driver, Clock::time_point deadline) {
 
 Result<Launch> launch(BenchDriver& driver, const Program& program, bool is_client,
                       std::optional<Viewport>& client_view) {
-  const auto start = std::chrono::system_clock::now();
-  auto opened = driver.open(program.binary, program.args);
+  // Timed from the session request that started the program: a try that failed is not part
+  // of the launch.
+  auto start = driver.open(program.binary, program.args);
+  Status opened = start ? Status{} : Status(std::unexpected(start.error()));
   if (opened && !program.page.empty()) opened = driver.navigate(program.page);
   if (!opened) {
     driver.close();
@@ -114,7 +116,7 @@ Result<Launch> launch(BenchDriver& driver, const Program& program, bool is_clien
   driver.close();
   if (!ready) return fail(program.binary + ": " + ready.error());
   if (!viewed) return fail(program.binary + ": " + viewed.error());
-  double origin = ready->value("origin", 0.0) - epoch_ms(start);
+  double origin = ready->value("origin", 0.0) - epoch_ms(*start);
   return Launch{.scripts_ran = from_ms(origin + ready->value("interactive", 0.0)),
                 .ready = from_ms(origin + ready->value("now", 0.0)),
                 .memory = memory};

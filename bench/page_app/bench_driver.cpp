@@ -2,7 +2,12 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <future>
+#include <sstream>
 #include <thread>
+
+#include <httplib.h>
 
 #include "harness/http.h"
 #include "harness/process_tree.h"
@@ -13,43 +18,109 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
+constexpr int kSessionAttempts = 3;
+// How long the driver itself may take to answer at first, and any command once a session is
+// there (a page script, a navigation, the end of the session); never part of a result.
+constexpr auto kDriverLimit = 60s;
+constexpr auto kCommandLimit = 90s;
 // How long the programs of an ended session may take to go; never part of a result.
 constexpr auto kEndLimit = 20s;
+// How much of the driver's log a failed start shows: the last lines say what went wrong.
+constexpr std::size_t kLogTail = 4000;
+
+std::string tail_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string whole = text.str();
+  return whole.size() > kLogTail ? "…" + whole.substr(whole.size() - kLogTail) : whole;
+}
 
 }  // namespace
 
 Result<std::unique_ptr<BenchDriver>> BenchDriver::start(const std::vector<std::string>& env,
-                                                        const std::filesystem::path& log) {
+                                                        const std::filesystem::path& log,
+                                                        std::chrono::seconds session_start_limit) {
+  std::unique_ptr<BenchDriver> driver(new BenchDriver(env, log, session_start_limit));
+  QUORL_TRY(driver->launch());
+  return driver;
+}
+
+BenchDriver::~BenchDriver() {
+  stop();
+}
+
+Status BenchDriver::launch() {
   auto port = e2e::free_loopback_port();
   if (!port) return std::unexpected(port.error());
   auto child = process::spawn({.program = kDriver,
                                .args = {"--host=127.0.0.1", "--port=" + std::to_string(*port)},
-                               .env = env,
-                               .output_file = log});
+                               .env = env_,
+                               .output_file = log_});
   if (!child) return fail("cannot start " + std::string(kDriver) + ": " + child.error());
-  std::unique_ptr<BenchDriver> driver(new BenchDriver(std::move(*child), *port));
-  const auto deadline = Clock::now() + 30s;
+  child_ = std::move(*child);
+  port_ = *port;
+  const auto deadline = Clock::now() + kDriverLimit;
   while (Clock::now() < deadline) {
-    auto reply = e2e::http_request("GET", driver->url("/status"), "");
-    if (reply && reply->status == 200) return driver;
+    if (auto ended = child_.try_wait(); ended && *ended) return fail("WebKitWebDriver ended early");
+    if (command("GET", "/status", nullptr, 5s)) return {};
     std::this_thread::sleep_for(20ms);
   }
-  return fail("WebKitWebDriver did not answer");
+  return fail("WebKitWebDriver did not answer on port " + std::to_string(port_));
 }
 
-BenchDriver::~BenchDriver() {
+void BenchDriver::stop() {
+  session_.clear();
+  if (child_.pid() <= 0) return;
+  // The driver does not end the program of a session it was still starting.
+  for (pid_t left : descendants_of(child_.pid())) ::kill(left, SIGKILL);
   ::kill(child_.pid(), SIGTERM);
   (void)child_.wait();
+  child_ = process::Child();
 }
 
-Status BenchDriver::open(const std::string& binary, const std::vector<std::string>& args) {
-  json options{{"binary", binary}, {"args", args}};
-  auto created =
-      command("POST", "/session",
-              {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}});
-  if (!created) return fail("new session for " + binary + ": " + created.error());
+Result<std::chrono::system_clock::time_point> BenchDriver::open(
+    const std::string& binary, const std::vector<std::string>& args) {
+  const json options{{"binary", binary}, {"args", args}};
+  const json capabilities{{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}};
+  std::string failures;
+  for (int attempt = 1; attempt <= kSessionAttempts; ++attempt) {
+    Status ready{};
+    if (attempt > 1) {
+      // The driver may still be waiting for the program of the try that failed.
+      stop();
+      ready = launch();
+    }
+    const auto asked = std::chrono::system_clock::now();
+    if (ready) ready = new_session(capabilities);
+    if (ready) return asked;
+    failures += "\n  try " + std::to_string(attempt) + ": " + ready.error();
+  }
+  return fail("new session for " + binary + ":" + failures + "\nthe driver's log ends with:\n" +
+              tail_of(log_));
+}
+
+Status BenchDriver::new_session(const json& capabilities) {
+  // The driver waits for its program to reach it with no limit of its own, even after the
+  // program has ended; so the request runs beside a watch over what the driver started. A
+  // program that ends before the watch has seen it waits out the limit instead.
+  auto request =
+      std::async(std::launch::async, [this, body = json{{"capabilities", capabilities}}] {
+        return command("POST", "/session", body, session_start_limit_);
+      });
+  bool program_seen = false;
+  while (request.wait_for(50ms) != std::future_status::ready) {
+    const bool running = !descendants_of(pid()).empty();
+    if (program_seen && !running) {
+      stop();  // closes the connection, which ends the request
+      return fail("the program ended before its session started");
+    }
+    program_seen = program_seen || running;
+  }
+  auto created = request.get();
+  if (!created) return std::unexpected(created.error());
   session_ = created->value("sessionId", std::string());
-  if (session_.empty()) return fail("new session: no session id");
+  if (session_.empty()) return fail("no session id in " + created->dump());
   return {};
 }
 
@@ -100,17 +171,32 @@ void BenchDriver::close() {
   for (pid_t left : descendants_of(pid())) ::kill(left, SIGKILL);
 }
 
-std::string BenchDriver::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+Result<BenchDriver::json> BenchDriver::command(std::string_view method, std::string_view path,
+                                               const json& body) {
+  return command(method, path, body, kCommandLimit);
 }
 
 Result<BenchDriver::json> BenchDriver::command(std::string_view method, std::string_view path,
-                                               const json& body) {
-  auto reply = e2e::http_request(method, url(path), body.is_null() ? "" : body.dump());
-  if (!reply) return std::unexpected(reply.error());
+                                               const json& body, std::chrono::seconds limit) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(limit);
+  client.set_read_timeout(limit);
+  client.set_write_timeout(limit);
+  const std::string where(path);
+  const std::string text = body.is_null() ? "{}" : body.dump();
+  const auto sent = Clock::now();
+  httplib::Result reply = method == "GET"      ? client.Get(where)
+                          : method == "DELETE" ? client.Delete(where)
+                                               : client.Post(where, text, "application/json");
+  const std::string request = std::string(method) + " " + where;
+  if (!reply) {
+    if (Clock::now() - sent >= limit)
+      return fail(request + ": no answer within " + std::to_string(limit.count()) + " s");
+    return fail(request + ": " + httplib::to_string(reply.error()));
+  }
   auto parsed = json::parse(reply->body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.contains("value"))
-    return fail("unreadable driver reply: " + reply->body);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("value"))
+    return fail(request + ": unreadable driver reply: " + reply->body);
   if (reply->status != 200) return fail(parsed["value"].dump());
   return parsed["value"];
 }

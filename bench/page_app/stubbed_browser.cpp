@@ -30,7 +30,7 @@ Result<std::unique_ptr<StubbedBrowser>> StubbedBrowser::start(const std::filesys
   browser->driver_ = QUORL_TRY(BenchDriver::start(private_profile_env(root), root / "driver.log"));
   // Given the address on its command line, MiniBrowser would open a second window beside the
   // driven one: the driver sends it there.
-  QUORL_TRY(browser->driver_->open(binary, {"--automation"}));
+  (void)QUORL_TRY(browser->driver_->open(binary, {"--automation"}));
   QUORL_TRY(browser->driver_->navigate(browser->site_.url("/vault.html")));
   return browser;
 }
