@@ -58,7 +58,9 @@ TEST_F(VaultPasswordE2E, APasswordTheFieldRefusesSaysWhyInTheStatusLine) {
     SCOPED_TRACE(std::string(language) + " '" + std::string(password) + "'");
     auto ready = signed_in_page(language);
     ASSERT_TRUE(ready) << ready.error();
-    if (!password.empty()) ASSERT_TRUE(driver().type("#password", password));
+    if (!password.empty()) {
+      ASSERT_TRUE(driver().type("#password", password));
+    }
     ASSERT_TRUE(driver().click("#open"));
     auto said = driver().wait_until("return document.getElementById('status').textContent === " +
                                         json(std::string(status)).dump() + ";",
