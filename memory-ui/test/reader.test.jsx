@@ -69,17 +69,20 @@ test('a document is read in windows of 200 lines, the revision only on the first
   expect(readPreferences().recent.map((entry) => entry.path)).toEqual([PATH]);
 });
 
+const OUT_OF_RANGE = '请输入 1 到 450 之间的行号。';
 test.each([
-  ['0', false],
-  ['451', false],
-  ['1.5', false],
-  ['300', true],
-])('jumping to line %s asks for it: %s', async (line, asks) => {
+  ['0', OUT_OF_RANGE],
+  ['451', OUT_OF_RANGE],
+  ['1.5', OUT_OF_RANGE],
+  ['', OUT_OF_RANGE],
+  ['300', null],
+])('jumping to line “%s” asks for it, or says beside the field which lines there are', async (line, refusal) => {
   const client = await read();
   await type(view.container.querySelector('input.jump'), line);
   await click(byText(view.container, '跳到行'));
   await settle();
-  expect(reads(client).some((request) => request.startLine === Number(line))).toBe(asks);
+  expect(reads(client).some((request) => request.startLine === Number(line))).toBe(refusal === null);
+  expect(view.container.querySelector('.reader-jump [role="alert"]')?.textContent ?? null).toBe(refusal);
 });
 
 test('links open documents of the same library and never navigate the window', async () => {

@@ -1,18 +1,12 @@
 // A modal dialog. While it is open it has an entry in the page's history, so the back gesture
-// closes it; Escape and the close button ask `onClose` too.
-import {useEffect} from 'react';
+// closes it; Escape (when it is the top dialog) and the close button ask `onClose` too.
 import {tr} from '../i18n.js';
 import {useDialogHistory} from '../router.js';
+import {useEscapeCloses} from './dialogLayers.js';
 
 export function Dialog({title, onClose, children, footer = null, size = '', className = ''}) {
   useDialogHistory(true, onClose);
-  useEffect(() => {
-    const onKey = (event) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  useEscapeCloses(onClose);
   return (
     <div className="dialog-backdrop">
       <div className={`dialog ${size} ${className}`} role="dialog" aria-modal="true" aria-label={title}>

@@ -51,6 +51,7 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
   const [loading, setLoading] = useState(false);
   const [mode, setMode] = useState('read');
   const [jump, setJump] = useState('');
+  const [jumpError, setJumpError] = useState(null);
   const [linkError, setLinkError] = useState(null);
   const [editing, setEditing] = useState(null);
   const [editError, setEditError] = useState(null);
@@ -104,7 +105,11 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
   const jumpTo = (event) => {
     event.preventDefault();
     const target = Number(jump);
-    if (!Number.isInteger(target) || target < 1 || target > total) return;
+    if (!Number.isInteger(target) || target < 1 || target > total) {
+      setJumpError(tr('请输入 1 到 {0} 之间的行号。', null, total));
+      return;
+    }
+    setJumpError(null);
     goTo(target);
   };
 
@@ -238,7 +243,9 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
             ? tr('更新中…')
             : tr('第 {0}–{1} 行，共 {2} 行', null, first, Math.max(first, last), total)}
         </span>
-        <form className="row" onSubmit={jumpTo}>
+        {/* The page checks the range itself and says so beside the field; the engine's own check
+            of min and max would stop the form before it. */}
+        <form className="row reader-jump" noValidate onSubmit={jumpTo}>
           <input
             type="number"
             min={1}
@@ -246,11 +253,20 @@ export function Reader({libraryId, path, revision = null, line = 1, onLocate, on
             value={jump}
             className="jump"
             aria-label={tr('跳到行')}
-            onChange={(event) => setJump(event.target.value)}
+            aria-invalid={jumpError !== null}
+            onChange={(event) => {
+              setJump(event.target.value);
+              setJumpError(null);
+            }}
           />
-          <button type="submit" className="btn small">
+          <button type="submit" className="btn small" disabled={total < 1}>
             {tr('跳到行')}
           </button>
+          {jumpError && (
+            <span className="message error" role="alert">
+              {jumpError}
+            </span>
+          )}
         </form>
         <span className="grow" />
         <button

@@ -2,6 +2,7 @@
 // shown in place, dialogs that live in the page's history, sections and fields.
 import {useCallback, useEffect, useRef, useState} from 'react';
 import {errorText, tr} from '../i18n.js';
+import {useEscapeCloses} from '../components/dialogLayers.js';
 import {navigate, useDialogHistory} from '../router.js';
 
 // One action at a time per place; its failure stays beside it until the next attempt.
@@ -67,13 +68,7 @@ export function Dialog({title, onClose, children, footer, wide = false, classNam
   const close = useRef(onClose);
   close.current = onClose;
   useDialogHistory(true, () => close.current());
-  useEffect(() => {
-    const onKey = (event) => {
-      if (event.key === 'Escape') close.current();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useEscapeCloses(() => close.current());
   return (
     <div className="dialog-backdrop">
       <div

@@ -90,6 +90,7 @@ export default {
   '记录已变化，请刷新后重试。': 'The record has changed. Refresh and try again.',
   '第 {0}–{1} 行，共 {2} 行': 'Lines {0}–{1} of {2}',
   '跳到行': 'Go to line',
+  '请输入 1 到 {0} 之间的行号。': 'Enter a line number from 1 to {0}.',
   '上一段': 'Previous part',
   '下一段': 'Next part',
   '检索': 'Search',
