@@ -20,6 +20,17 @@ namespace {
   throw std::system_error(errno, std::generic_category(), std::string(call) + " " + path.string());
 }
 
+// Writes all of `text`; false (with errno set) when a write fails.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
@@ -37,19 +48,24 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   temporary += ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw_errno("open", temporary);
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      throw_errno("write", temporary);
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
+  const char* failed = write_all(fd, text) ? nullptr : "write";
+  if (!failed && ::fsync(fd) != 0) failed = "fsync";
+  int error = errno;
+  if (::close(fd) != 0 && !failed) {
+    failed = "close";
+    error = errno;
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) throw_errno("fsync", temporary);
-  std::filesystem::rename(temporary, path);
+  if (!failed) {
+    std::error_code renamed;
+    std::filesystem::rename(temporary, path, renamed);
+    if (!renamed) return;
+    failed = "rename";
+    error = renamed.value();
+  }
+  // A failed write leaves the target as it was and no temporary beside it.
+  ::unlink(temporary.c_str());
+  errno = error;
+  throw_errno(failed, temporary);
 }
 
 json read_json(const std::filesystem::path& path, json fallback) {

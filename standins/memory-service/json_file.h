@@ -14,7 +14,8 @@ using json = nlohmann::json;
 // Whole files read and written at once. Every write goes to a temporary file beside the target
 // and is renamed over it, so a crash never leaves half a file behind.
 std::optional<std::string> read_text(const std::filesystem::path& path);
-// Throws std::system_error when the file cannot be written; the request then fails.
+// Throws std::system_error when the file cannot be written (the target is then as it was, with
+// no temporary left beside it); the request then fails.
 void write_text(const std::filesystem::path& path, std::string_view text);
 
 // A JSON file, or the fallback when it is missing or not JSON.

@@ -34,8 +34,6 @@ void write_package_file(const fs::path& target, std::string_view text) {
   try {
     write_text(target, text);
   } catch (const std::exception&) {
-    std::error_code ignored;
-    fs::remove(fs::path(target.string() + ".tmp"), ignored);
     refuse_unwritable(target.parent_path());
   }
 }
