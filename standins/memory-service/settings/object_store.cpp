@@ -1,7 +1,6 @@
 #include "object_store.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include "arguments.h"
 #include "common.h"
 #include "json_file.h"
+#include "text_tools.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -17,17 +17,10 @@ using json = nlohmann::json;
 
 constexpr std::string_view kBucketFile = "bucket.json";
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::ranges::transform(result, result.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
 // The host an endpoint names, as a store client reads it: an optional http or https scheme
 // and an optional final "/".
 std::string host_of(std::string_view endpoint) {
-  std::string host = lower(trimmed(endpoint));
+  std::string host = folded(trimmed(endpoint));
   for (std::string_view scheme : {"https://", "http://"})
     if (host.starts_with(scheme)) host.erase(0, scheme.size());
   if (host.ends_with('/')) host.pop_back();
