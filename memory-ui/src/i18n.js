@@ -131,16 +131,6 @@ const ERROR_CLASSES = [
 const ERROR_FALLBACK =
   'The operation could not be completed. Check the selected source and settings, then try again.';
 
-// The text of a failure as the user sees it.
-export function errorText(error) {
-  const message = messageOf(error).replace(REMOTE_PREFIX, '');
-  if (current.lang !== 'en') return message;
-  if (Object.hasOwn(EN, message)) return EN[message];
-  if (!CHINESE.test(message)) return message;
-  for (const [pattern, text] of ERROR_CLASSES) if (pattern.test(message)) return text;
-  return ERROR_FALLBACK;
-}
-
 function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
@@ -163,10 +153,8 @@ const templates = Object.keys(EN)
 
 // A progress or log line of the service: translated when the table knows it, else matched
 // against the table's texts with placeholders, else the fallback given.
-export function statusText(text, fallback = 'Status updated') {
-  const message = String(text ?? '');
-  if (current.lang !== 'en') return message;
-  if (Object.hasOwn(EN, message)) return EN[message];
+// The English of a line that fills one of the table's texts with placeholders, or null.
+function filledTemplate(message) {
   for (const {key, pattern, order} of templates) {
     const match = pattern.exec(message);
     // A captured part with Chinese in it means the template matched only a tail of the line:
@@ -178,7 +166,27 @@ export function statusText(text, fallback = 'Status updated') {
     });
     return fill(EN[key], values);
   }
-  return fallback;
+  return null;
+}
+
+export function statusText(text, fallback = 'Status updated') {
+  const message = String(text ?? '');
+  if (current.lang !== 'en') return message;
+  if (Object.hasOwn(EN, message)) return EN[message];
+  return filledTemplate(message) ?? fallback;
+}
+
+// The text of a failure as the user sees it: in English the table's own text where it has one
+// (a failure that names a file or folder fills its placeholders), else the class of the failure.
+export function errorText(error) {
+  const message = messageOf(error).replace(REMOTE_PREFIX, '');
+  if (current.lang !== 'en') return message;
+  if (Object.hasOwn(EN, message)) return EN[message];
+  if (!CHINESE.test(message)) return message;
+  const filled = filledTemplate(message);
+  if (filled !== null) return filled;
+  for (const [pattern, text] of ERROR_CLASSES) if (pattern.test(message)) return text;
+  return ERROR_FALLBACK;
 }
 
 const LOCK_MESSAGES = [

@@ -4,7 +4,6 @@ import {brain} from '../bridge.js';
 import {tr} from '../i18n.js';
 import {formatSize} from '../format.js';
 import {useSnapshot} from '../snapshot.js';
-import {exportErrorText} from './exportError.js';
 import {userLibraries} from './model.js';
 import {ErrorLine, Section, useAction} from './ui.jsx';
 
@@ -30,7 +29,7 @@ export function ExportSection() {
           {action.busy ? tr('正在导出…') : tr('导出资料包')}
         </button>
       </div>
-      <ErrorLine error={exportErrorText(action.error)} />
+      <ErrorLine error={action.error} />
       {result && (
         <div className="message notice">
           <p>{tr('已导出 {0} 个文件，共 {1}。', null, result.files ?? 0, formatSize(result.bytes))}</p>

@@ -6,7 +6,6 @@ import {PickList} from '../components/PickList.jsx';
 import {tr} from '../i18n.js';
 import {useNotices} from '../notices.jsx';
 import {bumpRefresh, requestSnapshot, useSnapshot} from '../snapshot.js';
-import {exportErrorText} from './exportError.js';
 import {useJobProgress} from './jobProgress.js';
 import {defaultDestination, userLibraries} from './model.js';
 import {ErrorLine, Field, ProgressBar, Section, SubPage, useAction} from './ui.jsx';
@@ -286,7 +285,7 @@ function ExportPart({running, setRunning}) {
         </button>
       </div>
       <JobLine job={running === 'export' ? job : null} label={tr('导出进度')} />
-      <ErrorLine error={exportErrorText(action.error)} />
+      <ErrorLine error={action.error} />
       {result && (
         <div className="message notice">
           <p>{tr('备份包已保存：')}</p>
