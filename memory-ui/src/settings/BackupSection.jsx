@@ -29,20 +29,16 @@ export function BackupSection() {
   const status = backupStatus(snapshot);
   const firstError = backed.map(libraryError).find(Boolean);
 
-  // The local-only libraries join the connection shown here, the one the user sees as the
-  // destination.
-  const joinBackup = () =>
-    action.run(async () => {
-      await attachLocalLibraries(snapshot, shown.id);
-      notify(tr('已加入备份，每天 22:00 自动备份。'));
-    });
-
-  // After "设置备份" saved the first connection, the local-only libraries join it.
-  const joinNewConnection = async (profileId, answer) => {
-    if (localOnlyLibraries(answer).length === 0) return;
-    await attachLocalLibraries(answer, profileId);
+  // The local-only libraries of `state` join a connection and the user is told so.
+  const joinLocalLibraries = async (state, profileId) => {
+    if (localOnlyLibraries(state).length === 0) return;
+    await attachLocalLibraries(state, profileId);
     notify(tr('已加入备份，每天 22:00 自动备份。'));
   };
+  // They join the connection shown here, the one the user sees as the destination, or the first
+  // one "设置备份" saved.
+  const joinBackup = () => action.run(() => joinLocalLibraries(snapshot, shown.id));
+  const joinNewConnection = (profileId, answer) => joinLocalLibraries(answer, profileId);
 
   const backUpAll = () =>
     action.run(() =>
