@@ -2,15 +2,14 @@
 
 #include <signal.h>
 
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include <httplib.h>
 
 #include "harness/http.h"
 #include "harness/process_tree.h"
+#include "harness/webdriver.h"
 
 namespace quorl::bench {
 namespace {
@@ -29,10 +28,7 @@ constexpr auto kEndLimit = 20s;
 constexpr std::size_t kLogTail = 4000;
 
 std::string tail_of(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string whole = text.str();
+  std::string whole = e2e::read_file(path);
   return whole.size() > kLogTail ? "…" + whole.substr(whole.size() - kLogTail) : whole;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/diagnostics.h"
+#include "vault/binding_watcher.h"
 #include "vault/lock_and_restart.h"
 #include "vault/lock_protection.h"
 #include "volume/vault_state.h"
@@ -25,9 +26,6 @@ void wait_for_end_unreaped(pid_t pid) {
   }
 }
 
-// As often as the binding watcher tries a close its decision still calls for.
-constexpr auto kCloseRetryPeriod = std::chrono::seconds(12);
-
 Result<volume::LockProcess> protect_again(const volume::VaultRecord& record) {
   return start_lock_protection(record.root, record.device);
 }
@@ -39,9 +37,11 @@ void watch(fw::AppHandle& app, const Workspace& workspace, pid_t pid) {
     if (!renewed) {
       log_failure("the lock protection ended and cannot be started again; locking the workspace",
                   renewed.error());
-      // A close refused because the volume is in use changes nothing, so it is tried again.
+      // A close refused because the volume is in use changes nothing, so it is tried again, as
+      // often as the binding watcher tries a close its decision still calls for.
+      const auto retry_period = WatcherOptions{}.period;
       while (lock_and_restart(app, workspace) == Locked::CloseFailed)
-        std::this_thread::sleep_for(kCloseRetryPeriod);
+        std::this_thread::sleep_for(retry_period);
       return;
     }
     if (!*renewed) return;  // closed, or being closed: the end was asked for

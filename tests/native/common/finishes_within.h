@@ -8,12 +8,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/ready_within.h"
+
 namespace quorl::test {
 
 // Runs `work` on a thread of its own and answers its result, or nothing once `limit` has passed.
 // For a step that should end at once: a regression that makes it hang then fails its own test
 // within seconds, by name, instead of holding the run until the test runner's timeout. A stuck
-// `work` is left behind, so it must own everything it touches (capture by value).
+// `work` is left behind, so it must own everything it touches (capture by value); unlike a
+// future of std::async, whose end waits for its work, nothing here waits for it.
 template <class Work>
 std::optional<std::invoke_result_t<Work>> finishes_within(std::chrono::milliseconds limit,
                                                           Work work) {
@@ -21,7 +24,7 @@ std::optional<std::invoke_result_t<Work>> finishes_within(std::chrono::milliseco
   auto promise = std::make_shared<std::promise<Value>>();
   auto future = promise->get_future();
   std::thread([promise, work = std::move(work)]() mutable { promise->set_value(work()); }).detach();
-  if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  if (!ready_within(future, limit)) return std::nullopt;
   return future.get();
 }
 
