@@ -26,22 +26,23 @@ void wait_for_end_unreaped(pid_t pid) {
   }
 }
 
+}  // namespace
+
 Result<volume::LockProcess> protect_again(const volume::VaultRecord& record) {
   return start_lock_protection(record.root, record.device);
 }
 
-void watch(fw::AppHandle& app, const Workspace& workspace, pid_t pid) {
+void keep_lock_protection(fw::AppHandle& app, const Workspace& workspace, pid_t pid,
+                          const ProtectionWatchOptions& options) {
   for (;;) {
     wait_for_end_unreaped(pid);
-    auto renewed = workspace.volume.renew_lock_process(pid, protect_again);
+    auto renewed = workspace.volume.renew_lock_process(pid, options.restart);
     if (!renewed) {
       log_failure("the lock protection ended and cannot be started again; locking the workspace",
                   renewed.error());
-      // A close refused because the volume is in use changes nothing, so it is tried again, as
-      // often as the binding watcher tries a close its decision still calls for.
-      const auto retry_period = WatcherOptions{}.period;
+      // A close refused because the volume is in use changes nothing, so it is tried again.
       while (lock_and_restart(app, workspace) == Locked::CloseFailed)
-        std::this_thread::sleep_for(retry_period);
+        std::this_thread::sleep_for(options.retry_period);
       return;
     }
     if (!*renewed) return;  // closed, or being closed: the end was asked for
@@ -51,11 +52,9 @@ void watch(fw::AppHandle& app, const Workspace& workspace, pid_t pid) {
   }
 }
 
-}  // namespace
-
 void watch_lock_protection(fw::AppHandle& app, const Workspace& workspace, pid_t pid) {
   try {
-    std::thread([&app, workspace, pid] { watch(app, workspace, pid); }).detach();
+    std::thread([&app, workspace, pid] { keep_lock_protection(app, workspace, pid); }).detach();
   } catch (const std::system_error& error) {
     // No thread to spare: the protection still guards the volume after the client's end; only
     // its own end goes unnoticed.

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "account/account_service.h"
+#include "common/ready_within.h"
 #include "control/native_library.h"
 #include "control/run_registry.h"
 #include "control/start_environment.h"
 #include "memory/memory_stop.h"
 #include "support/tool_environment.h"
 #include "support/unique_fd.h"
+#include "vault/close_workspace.h"
 #include "vault/disk_image_tool.h"
 #include "vault/lock_protection.h"
 #include "vault/vault_open.h"
@@ -90,8 +92,17 @@ ClosingTest::ClosingTest() {
 }
 
 ClosingTest::~ClosingTest() {
+  end_protection_watch();
   settle_memory_service();
   close_what_is_left();
+}
+
+void ClosingTest::end_protection_watch() {
+  if (!protection_watch_.valid()) return;
+  // The watch ends once the workspace no longer counts on a process of its own.
+  if (!test::ready_within(protection_watch_, 0ms)) (void)vault::close_workspace(workspace());
+  if (!test::ready_within(protection_watch_, 20s))
+    ADD_FAILURE() << "the lock-protection watch did not end with the workspace";
 }
 
 void ClosingTest::settle_memory_service() {
@@ -122,18 +133,34 @@ void ClosingTest::close_what_is_left() {
   guard->value().reset();
 }
 
-void ClosingTest::open_workspace() {
+void ClosingTest::prove_device(json& proof) {
   signed_in_token_ = service_.sign_in_token();
   ASSERT_TRUE(account::store_token(*account_, signed_in_token_));
   auto challenge = vault::vault_challenge(workspace(), service_.options());
   ASSERT_TRUE(challenge) << challenge.error();
-  auto proof = device_.proof(challenge->value("message", ""));
-  auto opened = vault::vault_open(
-      *app_, workspace(), proof, account::Enroll::Yes, kPassword,
-      // No watcher thread for the lock protection: it would outlive this test's services.
-      {.service = service_.options(),
-       .notify_app_lock = vault::notify_memory_service,
-       .watch_protection = {}});
+  proof = device_.proof(challenge->value("message", ""));
+}
+
+Status ClosingTest::open_with(const json& proof, vault::LockProtectionWatcher watch) {
+  return vault::vault_open(*app_, workspace(), proof, account::Enroll::Yes, kPassword,
+                           {.service = service_.options(),
+                            .notify_app_lock = vault::notify_memory_service,
+                            .watch_protection = std::move(watch)});
+}
+
+void ClosingTest::open_watched_workspace(vault::ProtectionWatchOptions options) {
+  open_workspace([this, options](fw::AppHandle& app, const vault::Workspace& workspace, pid_t pid) {
+    watched_protection_ = pid;
+    protection_watch_ = std::async(std::launch::async, [&app, workspace, pid, options] {
+      vault::keep_lock_protection(app, workspace, pid, options);
+    });
+  });
+}
+
+void ClosingTest::open_workspace(vault::LockProtectionWatcher watch) {
+  json proof;
+  ASSERT_NO_FATAL_FAILURE(prove_device(proof));
+  auto opened = open_with(proof, std::move(watch));
   ASSERT_TRUE(opened) << opened.error();
 
   auto snapshot = volume_state_.snapshot();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@
 #include "support/mount_sandbox.h"
 #include "support/uuid.h"
 #include "vault/binding_watcher.h"
+#include "vault/lock_protection_watch.h"
+#include "vault/vault_open.h"
 #include "vault/workspace.h"
 #include "volume/vault_state.h"
 
@@ -53,8 +56,17 @@ class ClosingTest : public ::testing::Test {
   ~ClosingTest() override;
 
   // Signs the test account in, binds this device and opens its workspace the way the vault
-  // page does; the memory service is started inside the volume as the product does it.
-  void open_workspace();
+  // page does; the memory service is started inside the volume as the product does it. `watch`
+  // watches the lock protection; none by default, since the product's own thread would outlive
+  // this test's services.
+  void open_workspace(vault::LockProtectionWatcher watch = {});
+  // Opens as above, with the product's watch of the lock protection run on a thread of the test
+  // (which the test's end waits for); it watches the process `watched_protection_`.
+  void open_watched_workspace(vault::ProtectionWatchOptions options);
+  // Signs the test account in and proves this device, as the vault page does before it opens.
+  void prove_device(json& proof);
+  // The vault page's open with `proof`, binding the device first.
+  Status open_with(const json& proof, vault::LockProtectionWatcher watch = {});
   // Starts a protected environment run through the host, which is bound to the open workspace.
   void start_run(const std::string& environment_id);
   // Faults of the control host (see the stand-in's host settings), kept bound to the workspace.
@@ -107,7 +119,12 @@ class ClosingTest : public ::testing::Test {
   uuid::Bytes binding_id_{};
   fs::path mount_folder_;
 
+  // Filled by open_watched_workspace(): the watch, ready once it has ended.
+  std::future<void> protection_watch_;
+  pid_t watched_protection_ = -1;
+
  private:
+  void end_protection_watch();
   void settle_memory_service();
   void close_what_is_left();
 };
