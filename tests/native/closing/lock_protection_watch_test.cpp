@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "closing_fixture.h"
 #include "common/ready_within.h"
@@ -67,16 +68,22 @@ TEST_P(LockProtectionWatchTest, KilledProtectionIsReplacedOrTheWorkspaceLocked) 
   }
   ASSERT_EQ(runs_of("detach"), 0u);
 
-  ASSERT_EQ(::kill(*killed, SIGKILL), 0);
-
   if (!c.restart_fails) {
-    std::optional<pid_t> renewed;
-    ASSERT_TRUE(eventually([&] {
-      renewed = lock_protection_pid();
-      return (renewed && *renewed != *killed) || watch_ended();
-    }));
-    ASSERT_TRUE(renewed && *renewed != *killed) << "no new lock-protection process was started";
-    EXPECT_FALSE(watch_ended()) << "the new process is watched in turn";
+    // Each new process is watched in turn: killed again, it is replaced again.
+    pid_t current = *killed;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("kill " + std::to_string(round));
+      ASSERT_EQ(::kill(current, SIGKILL), 0);
+      std::optional<pid_t> renewed;
+      ASSERT_TRUE(eventually([&] {
+        renewed = lock_protection_pid();
+        return (renewed && *renewed != current) || watch_ended();
+      }));
+      ASSERT_TRUE(renewed && *renewed != current) << "no new lock-protection process was started";
+      current = *renewed;
+    }
+    // A waiting read: the last renewal has been stored.
+    ASSERT_TRUE(volume_state_.snapshot());
     EXPECT_FALSE(process_state(*killed)) << "the killed process was not reaped";
     EXPECT_TRUE(volume_state_.active_volume()) << "the workspace stays open";
     EXPECT_TRUE(app_->window_operations().empty());
@@ -90,12 +97,13 @@ TEST_P(LockProtectionWatchTest, KilledProtectionIsReplacedOrTheWorkspaceLocked) 
       record->value()->lock_process.child.stdin_fd().reset();
     }
     EXPECT_TRUE(eventually([&] { return !mounted(); })) << "the new process did not detach";
-    EXPECT_EQ(detach_parents(), std::vector<pid_t>{*renewed});
+    EXPECT_EQ(detach_parents(), std::vector<pid_t>{current});
     EXPECT_TRUE(test::ready_within(protection_watch_, 20s)) << "the watch outlived its process";
     EXPECT_FALSE(app_->restart_requested());
     return;
   }
 
+  ASSERT_EQ(::kill(*killed, SIGKILL), 0);
   if (c.volume_in_use) {
     // The first lock cannot detach the volume; the watch tries again and does not give up.
     ASSERT_TRUE(eventually([&] { return runs_of("detach") >= 2 || watch_ended(); }));
@@ -106,8 +114,8 @@ TEST_P(LockProtectionWatchTest, KilledProtectionIsReplacedOrTheWorkspaceLocked) 
   }
   ASSERT_TRUE(test::ready_within(protection_watch_, 20s)) << "the workspace was never locked";
   EXPECT_TRUE(app_->restart_requested()) << "the watch ended without locking the workspace";
-  auto operations = app_->window_operations();
-  EXPECT_NE(std::ranges::find(operations, "main:hide"), operations.end());
+  EXPECT_GE(std::ranges::count(app_->window_operations(), std::string("main:hide")), 1)
+      << "the window was not hidden first";
   EXPECT_FALSE(volume_state_.snapshot());
   EXPECT_FALSE(mounted());
   EXPECT_FALSE(is_running(memory_service_pids().front()));
