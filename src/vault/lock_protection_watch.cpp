@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "support/diagnostics.h"
-#include "vault/binding_watcher.h"
 #include "vault/lock_and_restart.h"
 #include "vault/lock_protection.h"
 #include "volume/vault_state.h"
