@@ -357,6 +357,14 @@ TEST(MemoryStandinBackup, ALocalDeletionReachesTheOtherSideOnlyWhenAllowed) {
   }
 }
 
+// A library's record after a synchronisation of it, and as it stands.
+json synced(SettingsService& service, const std::string& library) {
+  return library_named(service.ok("sync", json::array({library})), library);
+}
+json record_of(SettingsService& service, const std::string& library) {
+  return library_named(service.ok("snapshot"), library);
+}
+
 // The synchronised library's copy in the shared folder.
 fs::path remote_copy(const TwoComputers& computers) {
   return computers.first.root() / "shared" / "Cairn Backups" / computers.library;
@@ -416,8 +424,7 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     one.ok("sync", json::array({computers.library}));
     damage(remote_copy(computers));
 
-    json library =
-        library_named(one.ok("sync", json::array({computers.library})), computers.library);
+    json library = synced(one, computers.library);
     EXPECT_EQ(library["status"], "conflict");
     EXPECT_EQ(library["lastError"], message);
     EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
@@ -430,7 +437,7 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     EXPECT_EQ(paths, asked);
     for (const auto& path : paths)
       one.ok("resolve", json::array({computers.library, path, "local"}));
-    library = library_named(one.ok("snapshot"), computers.library);
+    library = record_of(one, computers.library);
     EXPECT_EQ(library["status"], "idle");
     EXPECT_TRUE(library["lastError"].is_null());
     EXPECT_TRUE(fs::exists(remote_copy(computers) / "library.json"));
@@ -452,8 +459,7 @@ TEST(MemoryStandinBackup, ARunThatWouldDeleteMoreThanHalfTheFilesAsksFirst) {
   for (const auto& name : extra) fs::remove(computers.there / name);
 
   // Three of the four agreed files removed here do not leave the other computer unasked.
-  json theirs = library_named(two.ok("sync", json::array({computers.their_library})),
-                              computers.their_library);
+  json theirs = synced(two, computers.their_library);
   EXPECT_EQ(theirs["status"], "conflict");
   EXPECT_EQ(theirs["lastError"],
             "本轮同步会删除 3 个文件，超过上次同步时 4 个文件的一半，已停止，没有删除任何文件。"
@@ -465,13 +471,13 @@ TEST(MemoryStandinBackup, ARunThatWouldDeleteMoreThanHalfTheFilesAsksFirst) {
   // computer is asked in turn and keeps the deletion by choosing the version without the file.
   for (const auto& path : conflict_paths(two, computers.their_library))
     two.ok("resolve", json::array({computers.their_library, path, "local"}));
-  EXPECT_EQ(library_named(two.ok("snapshot"), computers.their_library)["status"], "idle");
-  json ours = library_named(one.ok("sync", json::array({computers.library})), computers.library);
+  EXPECT_EQ(record_of(two, computers.their_library)["status"], "idle");
+  json ours = synced(one, computers.library);
   EXPECT_EQ(ours["status"], "conflict");
   for (const auto& name : extra) EXPECT_TRUE(fs::exists(computers.here / name)) << name;
   for (const auto& path : conflict_paths(one, computers.library))
     one.ok("resolve", json::array({computers.library, path, ""}));
-  EXPECT_EQ(library_named(one.ok("snapshot"), computers.library)["status"], "idle");
+  EXPECT_EQ(record_of(one, computers.library)["status"], "idle");
   for (const auto& name : extra) EXPECT_FALSE(fs::exists(computers.here / name)) << name;
   EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
 }
@@ -488,8 +494,7 @@ TEST(MemoryStandinBackup, AFileLeavingTheSynchronisationIsNotDeletedOnTheOtherSi
 
   two.ok("updateLibrary", json::array({computers.their_library, {{"excludes", {"旧资料"}}}}));
   two.ok("setDirectorySync", json::array({computers.their_library, "草稿", false}));
-  json theirs = library_named(two.ok("sync", json::array({computers.their_library})),
-                              computers.their_library);
+  json theirs = synced(two, computers.their_library);
   EXPECT_EQ(theirs["status"], "idle");
   one.ok("sync", json::array({computers.library}));
   EXPECT_EQ(text_of(computers.here / "旧资料/a.md"), "第一版\n");
@@ -504,8 +509,7 @@ TEST(MemoryStandinBackup, AFileLeavingTheSynchronisationIsNotDeletedOnTheOtherSi
   EXPECT_EQ(text_of(computers.there / "旧资料/a.md"), "第一版\n");
   two.ok("updateLibrary", json::array({computers.their_library, {{"excludes", json::array()}}}));
   two.ok("setDirectorySync", json::array({computers.their_library, "草稿", true}));
-  theirs = library_named(two.ok("sync", json::array({computers.their_library})),
-                         computers.their_library);
+  theirs = synced(two, computers.their_library);
   EXPECT_EQ(theirs["status"], "idle");
   EXPECT_EQ(text_of(computers.there / "旧资料/a.md"), "第二版\n");
   EXPECT_EQ(text_of(computers.there / "草稿/b.md"), "第二版\n");
@@ -533,8 +537,7 @@ TEST(MemoryStandinBackup, ChoosingThisComputersVersionUploadsItAndSynchronisingG
   EXPECT_EQ(text_of(computers.here / "计划.md"), "笔记本改的\n");
 
   computers.second.write(computers.there / "计划.md", "之后又改了\n");
-  theirs = library_named(two.ok("sync", json::array({computers.their_library})),
-                         computers.their_library);
+  theirs = synced(two, computers.their_library);
   EXPECT_EQ(theirs["status"], "idle");
   one.ok("sync", json::array({computers.library}));
   EXPECT_EQ(text_of(computers.here / "计划.md"), "之后又改了\n");
@@ -558,7 +561,7 @@ TEST(MemoryStandinBackup, AChosenVersionThatVanishedIsAskedForAgain) {
   fs::remove(stored_content(computers.first.root() / "shared", computers.library, digest));
   two.ok("resolve", json::array({computers.their_library, conflicts[1]["path"], "local"}));
 
-  json theirs = library_named(two.ok("snapshot"), computers.their_library);
+  json theirs = record_of(two, computers.their_library);
   EXPECT_EQ(theirs["status"], "conflict");
   EXPECT_EQ(conflict_paths(two, computers.their_library),
             std::vector<std::string>{chosen["path"].get<std::string>()});
