@@ -49,6 +49,10 @@ describe('texts', () => {
     ['名称不能为空', 'Check the required fields and their format, then try again.'],
     ['出了点问题', 'The operation could not be completed. Check the selected source and settings, then try again.'],
     ['plain English stays', 'plain English stays'],
+    [
+      '本轮同步会删除 3 个文件，超过上次同步时 4 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。',
+      'This sync would delete 3 files, more than half of the 4 files at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
+    ],
   ])('error %s reads in English as %s', (message, english) => {
     useLanguage('en');
     expect(errorText(message)).toBe(english);

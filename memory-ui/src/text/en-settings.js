@@ -563,6 +563,12 @@ export default {
   '已采用本地版本': 'Local version kept',
   '保留两份': 'Keep both',
   '已保留双方内容': 'Both versions kept',
+  '云端资料库已不在备份位置中，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
+    'The library is no longer in its storage location. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
+  '云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
+    'The library in its storage location is older than at the last sync (it may have been emptied or rolled back). This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
+  '本轮同步会删除 {0} 个文件，超过上次同步时 {1} 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。':
+    'This sync would delete {0} files, more than half of the {1} files at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
   '本机版本': 'This computer’s version',
   '远端版本': 'Remote version',
   '本机已删除': 'Deleted on this computer',

@@ -136,9 +136,10 @@ json resolve(Store& store, const json& args) {
                                [&](const json& item) { return item.value("path", "") == path; });
   if (conflict == state.conflicts.end()) refuse("这个冲突已经处理过，请刷新后查看。");
   if (choice != "local" && choice != "both") {
+    // A deleted version is offered with an empty revision: choosing it keeps the deletion.
     bool offered = false;
     for (const auto& version : (*conflict)["versions"])
-      if (!choice.empty() && version.value("revisionId", "") == choice) offered = true;
+      if (version.value("revisionId", "") == choice) offered = true;
     if (!offered) refuse("所选版本不属于这个冲突，请刷新后重新选择。");
   }
   state.choices[path] = choice;

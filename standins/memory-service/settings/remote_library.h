@@ -54,6 +54,7 @@ class RemoteLibrary {
   std::optional<BackupSet> latest() const;
   // Refuses an unknown set.
   BackupSet set(std::string_view id) const;
+  bool has_set(std::string_view id) const;
 
   bool has_content(std::string_view sha256) const;
   // Stores the bytes (once per digest) and reads them back to check them; answers the digest.
@@ -65,6 +66,7 @@ class RemoteLibrary {
 
  private:
   fs::path content_path(std::string_view sha256) const;
+  std::optional<BackupSet> find_set(std::string_view id) const;
 
   fs::path root_;
   std::string remote_id_;

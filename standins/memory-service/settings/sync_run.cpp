@@ -1,8 +1,8 @@
 #include "sync_run.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "arguments.h"
@@ -16,107 +16,11 @@
 #include "schedule.h"
 #include "scheduled_runs.h"
 #include "snapshot.h"
+#include "sync_plan.h"
 #include "sync_state.h"
 
 namespace memory_standin::settings {
 namespace {
-
-using MaybeFile = std::optional<StoredFile>;
-
-MaybeFile at(const FileMap& files, const std::string& path) {
-  auto found = files.find(path);
-  if (found == files.end()) return std::nullopt;
-  return found->second;
-}
-
-bool same(const MaybeFile& a, const MaybeFile& b) {
-  return a.has_value() == b.has_value() && (!a || a->sha256 == b->sha256);
-}
-
-// What a run will do, worked out before anything is touched.
-struct Plan {
-  FileMap merged;
-  std::vector<std::pair<std::string, std::string>> downloads;  // path, digest
-  std::vector<std::string> local_deletes;
-  json conflicts = json::array();
-};
-
-json version_of(const MaybeFile& file, std::string_view kind, std::string_view device,
-                std::string_view when) {
-  return {{"deviceId", device},
-          {"kind", file ? std::string(kind) : std::string(kind) + "-deleted"},
-          {"size", file ? file->size : 0},
-          {"createdAt", file && !file->modified_at.empty() ? file->modified_at : std::string(when)},
-          {"revisionId", file ? file->sha256 : ""}};
-}
-
-Plan plan_run(bool two_way, bool allow_deletes, const FileMap& local, const SyncState& state,
-              const std::optional<BackupSet>& latest, const RemoteLibrary& remote) {
-  FileMap remote_files = latest ? latest->files : FileMap{};
-  // A backup meets changes on the other side only when another computer backed up to the same
-  // place since this one last did.
-  bool remote_moved = latest && latest->id != state.base_set && latest->device_id != device_id();
-  std::set<std::string> paths;
-  for (const FileMap* files :
-       std::initializer_list<const FileMap*>{&local, &state.base, &remote_files})
-    for (const auto& [path, file] : *files) paths.insert(path);
-
-  Plan plan;
-  for (const auto& path : paths) {
-    MaybeFile l = at(local, path), b = at(state.base, path), r = at(remote_files, path);
-    if (state.choices.contains(path)) {
-      std::string choice = state.choices[path].get<std::string>();
-      if (choice == "both" && r) {
-        auto copy = conflict_copy_path(path, latest ? latest->device_id : "");
-        plan.downloads.emplace_back(copy, r->sha256);
-        plan.merged[copy] = *r;
-      } else if (choice != "local" && choice != "both") {
-        if (!remote.has_content(choice)) refuse("所选版本已不在备份位置中，请重新选择。");
-        plan.downloads.emplace_back(path, choice);
-        plan.merged[path] = {.sha256 = choice, .size = 0, .modified_at = iso_now()};
-        continue;
-      }
-      if (l) plan.merged[path] = *l;
-      continue;
-    }
-    if (same(l, r)) {
-      if (l) plan.merged[path] = *l;
-      continue;
-    }
-    bool local_changed = !same(l, b);
-    bool remote_changed = !same(r, b);
-    bool conflict = local_changed && remote_changed && (two_way || remote_moved);
-    if (conflict) {
-      json versions = json::array({version_of(l, "local", device_id(), ""),
-                                   version_of(r, "remote", latest ? latest->device_id : "",
-                                              latest ? latest->created_at : "")});
-      plan.conflicts.push_back({{"path", path},
-                                {"localChanged", local_changed},
-                                {"versions", versions},
-                                {"localSha256", l ? l->sha256 : ""},
-                                {"remoteSha256", r ? r->sha256 : ""}});
-      continue;
-    }
-    if (!two_way || !remote_changed) {
-      // This side's content goes out; a local deletion reaches the other side only when the
-      // library allows it (a backup simply no longer lists the file; its history keeps it).
-      if (l)
-        plan.merged[path] = *l;
-      else if (two_way && !allow_deletes && r)
-        plan.merged[path] = *r;
-      continue;
-    }
-    // Only the other side changed. A deletion made there (where it was allowed) applies here
-    // too; the file's content stays in the earlier sets.
-    if (r) {
-      plan.downloads.emplace_back(path, r->sha256);
-      plan.merged[path] = *r;
-    } else {
-      plan.local_deletes.push_back(path);
-    }
-  }
-  return plan;
-}
 
 void record_failure(Store& store, json library, const std::string& text) {
   library["status"] = "error";
@@ -176,16 +80,32 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, Counts& 
   return true;
 }
 
+// Whether a path takes part in the library's synchronisation on this computer.
+std::function<bool(const std::string&)> scope_of(const json& library) {
+  return [&library](const std::string& path) {
+    return !is_protected_path(path) && !is_excluded(library, path) && !is_sync_off(library, path);
+  };
+}
+
 void run_checked(Store& store, json library) {
   bool two_way = libraries::is_test(library);
   RemoteLibrary remote = remote_of_library(store, library);
-  if (!remote.exists()) remote.describe(library.value("name", ""), library.value("category", ""));
-
   std::string id = library.value("id", "");
   SyncState state = load_sync_state(store, id);
+  // Only a two-way synchronisation takes deletions from the other side; a backup whose copy is
+  // gone simply backs everything up again.
+  auto standing = two_way ? standing_of(remote, state) : RemoteStanding::Agreed;
   FileMap local = syncable_files(store, library);
-  auto latest = remote.latest();
-  Plan plan = plan_run(two_way, library.value("allowDeletes", false), local, state, latest, remote);
+  std::optional<BackupSet> latest;
+  if (standing != RemoteStanding::Missing) latest = remote.latest();
+  Plan plan = plan_run({.two_way = two_way,
+                        .allow_deletes = library.value("allowDeletes", false),
+                        .local = local,
+                        .state = state,
+                        .latest = latest,
+                        .remote = remote,
+                        .standing = standing,
+                        .in_scope = scope_of(library)});
 
   if (!plan.conflicts.empty()) {
     state.conflicts = plan.conflicts;
@@ -193,8 +113,10 @@ void run_checked(Store& store, json library) {
     auto count = plan.conflicts.size();
     library["status"] = "conflict";
     library["counts"]["conflicts"] = count;
-    library["lastError"] =
-        "有 " + std::to_string(count) + " 个文件在两边都有修改，请在冲突处理中选择要保留的内容。";
+    library["lastError"] = !plan.stop_reason.empty()
+                               ? plan.stop_reason
+                               : "有 " + std::to_string(count) +
+                                     " 个文件在两边都有修改，请在冲突处理中选择要保留的内容。";
     library["backupTask"]["status"] = "error";
     libraries::save(store, library);
     add_log(store, "error",
@@ -202,6 +124,8 @@ void run_checked(Store& store, json library) {
     return;
   }
 
+  // Made (or made again) only once nothing of this computer's depends on what it lacks.
+  if (!remote.exists()) remote.describe(library.value("name", ""), library.value("category", ""));
   Counts counts;
   if (!apply_plan(library, plan, remote, counts)) return wait_for_stable_files(store, library);
   std::string set_id = latest ? latest->id : "";
@@ -212,7 +136,7 @@ void run_checked(Store& store, json library) {
                   }))
     set_id = remote.write_set(plan.merged, device_id()).id;
 
-  state = SyncState{.base_set = set_id, .base = plan.merged};
+  state = SyncState{.base_set = set_id, .base = plan.agreed};
   save_sync_state(store, id, state);
   store.cancel("settings.retry." + id);
 

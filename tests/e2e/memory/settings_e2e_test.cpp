@@ -2,7 +2,8 @@
 // import previewed and executed with its progress followed to the end, an export written and
 // read back as a package, a backup to a folder with a file restored from it, a configuration
 // backup restored, a test library synchronised two ways through the stand-in's object store and
-// joined from a second folder, and the other screens opened once each.
+// joined from a second folder, a test library whose shared copy vanished stopping without
+// deleting anything, and the other screens opened once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
@@ -419,6 +420,61 @@ TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElse
       copies.push_back(entry.path());
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_text(copies.front()), "第二个文件夹又改了\n");
+}
+
+TEST_F(SettingsE2E, ATestLibraryWhoseCopyVanishedStopsWithoutDeletingAndIsUploadedAgain) {
+  write_text(data_folder() / "settings.json", R"({"testMode":true})");
+  const auto folder = outside_ / "测试库";
+  const auto shared = outside_ / "共享盘";
+  write_text(folder / "计划.md", "初稿\n");
+  write_text(folder / "备注.md", "备注\n");
+  fs::create_directories(shared);
+  open_settings();
+  auto saved = memory_.brain("saveProfile", json::array({{{"name", "测试盘"},
+                                                          {"kind", "local"},
+                                                          {"scope", "test"},
+                                                          {"localRoot", shared.string()}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  auto created =
+      memory_.brain("createLibrary", json::array({{{"name", "测试库"},
+                                                   {"category", "custom"},
+                                                   {"localPath", folder.string()},
+                                                   {"profileId", (*saved)["profiles"].back()["id"]},
+                                                   {"syncMode", "sync"}}}));
+  ASSERT_TRUE(created) << created.error();
+  const std::string id = (*created)["libraries"].back()["id"];
+  ASSERT_TRUE(memory_.brain("updateLibrary", json::array({id, {{"allowDeletes", true}}})));
+  ASSERT_TRUE(memory_.load_memory("#settings"));
+  open_library("测试库");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text("本轮同步已完成。"));
+
+  // The library's folder in the shared place is removed behind the client's back.
+  const auto copy = shared / "Cairn Backups" / id;
+  ASSERT_TRUE(fs::exists(copy / "library.json"));
+  fs::remove_all(copy);
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text("云端资料库已不在备份位置中，本轮同步已停止，没有删除任何文件。"));
+  EXPECT_EQ(read_text(folder / "计划.md"), "初稿\n");
+  EXPECT_EQ(read_text(folder / "备注.md"), "备注\n");
+  EXPECT_FALSE(fs::exists(copy));
+
+  // The way on: each file kept from this computer, which uploads the library again.
+  ASSERT_TRUE(memory_.click_text("查看冲突"));
+  for (int left = 2; left > 0; --left) {
+    auto listed = memory_.wait_for(
+        "return document.querySelectorAll('.set-conflict').length === arguments[0];",
+        json::array({left}));
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_TRUE(memory_.click_text("使用本地内容"));
+  }
+  ASSERT_TRUE(memory_.wait_text("没有需要处理的冲突。"));
+  EXPECT_TRUE(fs::exists(copy / "library.json"));
+  json library, now = snapshot();
+  for (const auto& each : now["libraries"])
+    if (each["id"] == id) library = each;
+  EXPECT_EQ(library["status"], "idle") << library.dump();
+  EXPECT_EQ(read_text(folder / "计划.md"), "初稿\n");
 }
 
 TEST_F(SettingsE2E, AConfigurationBackupIsRestored) {

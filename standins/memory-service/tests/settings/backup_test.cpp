@@ -339,6 +339,10 @@ TEST(MemoryStandinBackup, ALocalDeletionReachesTheOtherSideOnlyWhenAllowed) {
     auto& one = *computers.one;
     auto& two = *computers.two;
     two.ok("updateLibrary", json::array({computers.their_library, {{"allowDeletes", allowed}}}));
+    // Two files, so removing one is no more than half of them.
+    computers.first.write(computers.here / "备注.md", "备注\n");
+    one.ok("sync", json::array({computers.library}));
+    two.ok("sync", json::array({computers.their_library}));
     fs::remove(computers.there / "计划.md");
     two.ok("sync", json::array({computers.their_library}));
     one.ok("sync", json::array({computers.library}));
@@ -347,8 +351,220 @@ TEST(MemoryStandinBackup, ALocalDeletionReachesTheOtherSideOnlyWhenAllowed) {
     json locations = json::array();
     for (const auto& entry : listed["entries"])
       locations.push_back({entry["path"], entry["location"]});
-    EXPECT_EQ(locations, allowed ? json::array() : json::parse(R"([["计划.md","remote-only"]])"));
+    EXPECT_EQ(locations, allowed
+                             ? json::parse(R"([["备注.md","both"]])")
+                             : json::parse(R"([["备注.md","both"],["计划.md","remote-only"]])"));
   }
+}
+
+// A library's record after a synchronisation of it, and as it stands.
+json synced(SettingsService& service, const std::string& library) {
+  return library_named(service.ok("sync", json::array({library})), library);
+}
+json record_of(SettingsService& service, const std::string& library) {
+  return library_named(service.ok("snapshot"), library);
+}
+
+// The synchronised library's copy in the shared folder.
+fs::path remote_copy(const TwoComputers& computers) {
+  return computers.first.root() / "shared" / "Cairn Backups" / computers.library;
+}
+
+std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
+  json answer = service.ok("conflicts", json::array({library}));
+  std::vector<std::string> paths;
+  for (const auto& conflict : answer["conflicts"]) paths.push_back(conflict["path"]);
+  return paths;
+}
+
+constexpr const char* kRemoteMissing =
+    "云端资料库已不在备份位置中，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，"
+    "「使用本地内容」会从本机重新上传。";
+constexpr const char* kRemoteOlder =
+    "云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理"
+    "中选择要保留的内容，「使用本地内容」会从本机重新上传。";
+
+TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
+  struct Case {
+    std::string name;
+    void (*damage)(const fs::path& copy);
+    std::string message;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"the library's folder removed",
+       [](const fs::path& copy) { fs::remove_all(copy); },
+       kRemoteMissing,
+       {"新增.md", "计划.md"}},
+      {"its marker removed",
+       [](const fs::path& copy) { fs::remove(copy / "library.json"); },
+       kRemoteMissing,
+       {"新增.md", "计划.md"}},
+      {"emptied",
+       [](const fs::path& copy) {
+         fs::remove_all(copy / "sets");
+         fs::remove_all(copy / "objects");
+       },
+       kRemoteOlder,
+       {"新增.md", "计划.md"}},
+      {"its newest set removed",
+       [](const fs::path& copy) {
+         for (const auto& entry : fs::directory_iterator(copy / "sets"))
+           if (text_of(entry.path()).find("新增.md") != std::string::npos) fs::remove(entry);
+       },
+       kRemoteOlder,
+       {"新增.md"}},
+  };
+  for (const auto& [name, damage, message, asked] : cases) {
+    SCOPED_TRACE(name);
+    TwoComputers computers;
+    auto& one = *computers.one;
+    one.ok("updateLibrary", json::array({computers.library, {{"allowDeletes", true}}}));
+    computers.first.write(computers.here / "新增.md", "新增\n");
+    one.ok("sync", json::array({computers.library}));
+    damage(remote_copy(computers));
+
+    json library = synced(one, computers.library);
+    EXPECT_EQ(library["status"], "conflict");
+    EXPECT_EQ(library["lastError"], message);
+    EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
+    EXPECT_EQ(text_of(computers.here / "新增.md"), "新增\n");
+    if (message == kRemoteMissing)
+      EXPECT_FALSE(fs::exists(remote_copy(computers) / "library.json"));
+
+    // The way on: this computer's content, kept file by file, goes up again.
+    std::vector<std::string> paths = conflict_paths(one, computers.library);
+    EXPECT_EQ(paths, asked);
+    for (const auto& path : paths)
+      one.ok("resolve", json::array({computers.library, path, "local"}));
+    library = record_of(one, computers.library);
+    EXPECT_EQ(library["status"], "idle");
+    EXPECT_TRUE(library["lastError"].is_null());
+    EXPECT_TRUE(fs::exists(remote_copy(computers) / "library.json"));
+    computers.two->ok("sync", json::array({computers.their_library}));
+    EXPECT_EQ(text_of(computers.there / "新增.md"), "新增\n");
+    EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
+  }
+}
+
+TEST(MemoryStandinBackup, ARunThatWouldDeleteMoreThanHalfTheFilesAsksFirst) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  const std::vector<std::string> extra = {"甲.md", "乙.md", "丙.md"};
+  for (const auto& name : extra) computers.first.write(computers.here / name, name);
+  one.ok("sync", json::array({computers.library}));
+  two.ok("updateLibrary", json::array({computers.their_library, {{"allowDeletes", true}}}));
+  two.ok("sync", json::array({computers.their_library}));
+  for (const auto& name : extra) fs::remove(computers.there / name);
+
+  // Three of the four agreed files removed here do not leave the other computer unasked.
+  json theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "conflict");
+  EXPECT_EQ(theirs["lastError"],
+            "本轮同步会删除 3 个文件，超过上次同步时 4 个文件的一半，已停止，没有删除任何文件。"
+            "请在冲突处理中确认要保留的内容。");
+  one.ok("sync", json::array({computers.library}));
+  for (const auto& name : extra) EXPECT_TRUE(fs::exists(computers.here / name)) << name;
+
+  // Confirmed with this computer's content (the files gone), the deletions go out; the other
+  // computer is asked in turn and keeps the deletion by choosing the version without the file.
+  for (const auto& path : conflict_paths(two, computers.their_library))
+    two.ok("resolve", json::array({computers.their_library, path, "local"}));
+  EXPECT_EQ(record_of(two, computers.their_library)["status"], "idle");
+  json ours = synced(one, computers.library);
+  EXPECT_EQ(ours["status"], "conflict");
+  for (const auto& name : extra) EXPECT_TRUE(fs::exists(computers.here / name)) << name;
+  for (const auto& path : conflict_paths(one, computers.library))
+    one.ok("resolve", json::array({computers.library, path, ""}));
+  EXPECT_EQ(record_of(one, computers.library)["status"], "idle");
+  for (const auto& name : extra) EXPECT_FALSE(fs::exists(computers.here / name)) << name;
+  EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
+}
+
+TEST(MemoryStandinBackup, AFileLeavingTheSynchronisationIsNotDeletedOnTheOtherSide) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  for (const char* name : {"旧资料/a.md", "草稿/b.md", "甲.md", "乙.md", "丙.md"})
+    computers.first.write(computers.here / name, "第一版\n");
+  one.ok("sync", json::array({computers.library}));
+  two.ok("updateLibrary", json::array({computers.their_library, {{"allowDeletes", true}}}));
+  two.ok("sync", json::array({computers.their_library}));
+
+  two.ok("updateLibrary", json::array({computers.their_library, {{"excludes", {"旧资料"}}}}));
+  two.ok("setDirectorySync", json::array({computers.their_library, "草稿", false}));
+  json theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  one.ok("sync", json::array({computers.library}));
+  EXPECT_EQ(text_of(computers.here / "旧资料/a.md"), "第一版\n");
+  EXPECT_EQ(text_of(computers.here / "草稿/b.md"), "第一版\n");
+
+  // Changed on the other side meanwhile, the files come back newer when they are synchronised
+  // again; this computer's older copies are not taken for changes of its own.
+  computers.first.write(computers.here / "旧资料/a.md", "第二版\n");
+  computers.first.write(computers.here / "草稿/b.md", "第二版\n");
+  one.ok("sync", json::array({computers.library}));
+  two.ok("sync", json::array({computers.their_library}));
+  EXPECT_EQ(text_of(computers.there / "旧资料/a.md"), "第一版\n");
+  two.ok("updateLibrary", json::array({computers.their_library, {{"excludes", json::array()}}}));
+  two.ok("setDirectorySync", json::array({computers.their_library, "草稿", true}));
+  theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  EXPECT_EQ(text_of(computers.there / "旧资料/a.md"), "第二版\n");
+  EXPECT_EQ(text_of(computers.there / "草稿/b.md"), "第二版\n");
+}
+
+TEST(MemoryStandinBackup, ChoosingThisComputersVersionUploadsItAndSynchronisingGoesOn) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  computers.first.write(computers.here / "计划.md", "书房改的\n");
+  computers.second.write(computers.there / "计划.md", "笔记本改的\n");
+  one.ok("sync", json::array({computers.library}));
+  two.ok("sync", json::array({computers.their_library}));
+  json conflicts = two.ok("conflicts", json::array({computers.their_library}))["conflicts"];
+  ASSERT_EQ(conflicts.size(), 1u);
+  json mine = conflicts[0]["versions"][0];
+  ASSERT_EQ(mine["kind"], "local");
+
+  json theirs = library_named(
+      two.ok("resolve", json::array({computers.their_library, "计划.md", mine["revisionId"]})),
+      computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  EXPECT_TRUE(theirs["lastError"].is_null());
+  one.ok("sync", json::array({computers.library}));
+  EXPECT_EQ(text_of(computers.here / "计划.md"), "笔记本改的\n");
+
+  computers.second.write(computers.there / "计划.md", "之后又改了\n");
+  theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  one.ok("sync", json::array({computers.library}));
+  EXPECT_EQ(text_of(computers.here / "计划.md"), "之后又改了\n");
+}
+
+TEST(MemoryStandinBackup, AChosenVersionThatVanishedIsAskedForAgain) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  for (const char* name : {"计划.md", "备注.md"}) {
+    computers.first.write(computers.here / name, "书房改的\n");
+    computers.second.write(computers.there / name, "笔记本改的\n");
+  }
+  one.ok("sync", json::array({computers.library}));
+  two.ok("sync", json::array({computers.their_library}));
+  json conflicts = two.ok("conflicts", json::array({computers.their_library}))["conflicts"];
+  ASSERT_EQ(conflicts.size(), 2u);
+  json chosen = conflicts[0];
+  std::string digest = chosen["versions"][1]["revisionId"];
+  two.ok("resolve", json::array({computers.their_library, chosen["path"], digest}));
+  fs::remove(stored_content(computers.first.root() / "shared", computers.library, digest));
+  two.ok("resolve", json::array({computers.their_library, conflicts[1]["path"], "local"}));
+
+  json theirs = record_of(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "conflict");
+  EXPECT_EQ(conflict_paths(two, computers.their_library),
+            std::vector<std::string>{chosen["path"].get<std::string>()});
 }
 
 }  // namespace

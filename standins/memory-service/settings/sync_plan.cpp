@@ -1,0 +1,215 @@
+#include "sync_plan.h"
+
+#include <set>
+
+#include "clock_text.h"
+#include "sync_run.h"
+
+namespace memory_standin::settings {
+namespace {
+
+using MaybeFile = std::optional<StoredFile>;
+
+constexpr const char* kRemoteMissing =
+    "云端资料库已不在备份位置中，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，"
+    "「使用本地内容」会从本机重新上传。";
+constexpr const char* kRemoteOlder =
+    "云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理"
+    "中选择要保留的内容，「使用本地内容」会从本机重新上传。";
+
+std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
+  return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
+         std::to_string(agreed) +
+         " 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。";
+}
+
+MaybeFile at(const FileMap& files, const std::string& path) {
+  auto found = files.find(path);
+  if (found == files.end()) return std::nullopt;
+  return found->second;
+}
+
+bool same(const MaybeFile& a, const MaybeFile& b) {
+  return a.has_value() == b.has_value() && (!a || a->sha256 == b->sha256);
+}
+
+// One path as this computer, the agreed state and the other side hold it.
+struct Sides {
+  MaybeFile local, base, remote;
+};
+
+json version_of(const MaybeFile& file, std::string_view kind, std::string_view device,
+                std::string_view when) {
+  return {{"deviceId", device},
+          {"kind", file ? std::string(kind) : std::string(kind) + "-deleted"},
+          {"size", file ? file->size : 0},
+          {"createdAt", file && !file->modified_at.empty() ? file->modified_at : std::string(when)},
+          {"revisionId", file ? file->sha256 : ""}};
+}
+
+json conflict_of(const std::string& path, const Sides& sides, const PlanInput& input) {
+  const auto& latest = input.latest;
+  json versions = json::array({version_of(sides.local, "local", device_id(), ""),
+                               version_of(sides.remote, "remote", latest ? latest->device_id : "",
+                                          latest ? latest->created_at : "")});
+  return {{"path", path},
+          {"localChanged", !same(sides.local, sides.base)},
+          {"versions", versions},
+          {"localSha256", sides.local ? sides.local->sha256 : ""},
+          {"remoteSha256", sides.remote ? sides.remote->sha256 : ""}};
+}
+
+// Carries the user's choice for a conflict into the plan. Answers false when the chosen version
+// is no longer to be had, so the path is decided anew (and comes back as a conflict when both
+// sides still differ) instead of failing every later run.
+bool apply_choice(Plan& plan, const std::string& path, const std::string& choice,
+                  const Sides& sides, const PlanInput& input) {
+  if (choice == "both") {
+    if (sides.remote) {
+      auto copy = conflict_copy_path(path, input.latest ? input.latest->device_id : "");
+      plan.downloads.emplace_back(copy, sides.remote->sha256);
+      plan.merged[copy] = *sides.remote;
+    }
+    if (sides.local) plan.merged[path] = *sides.local;
+    return true;
+  }
+  // This computer's version, named as such or chosen by the digest the conflict offered.
+  if (choice == "local" || (sides.local && sides.local->sha256 == choice)) {
+    if (sides.local) plan.merged[path] = *sides.local;
+    return true;
+  }
+  // The version without the file: the deletion made on either side is kept.
+  if (choice.empty()) {
+    if (sides.local) plan.local_deletes.push_back(path);
+    return true;
+  }
+  if (!input.remote.has_content(choice)) return false;
+  plan.downloads.emplace_back(path, choice);
+  plan.merged[path] = {.sha256 = choice, .size = 0, .modified_at = iso_now()};
+  return true;
+}
+
+// Paths whose change the run would make without asking, kept apart so the guards can hold them
+// back: what the other side would remove or replace here, and what this side removes there.
+struct Losses {
+  std::vector<std::string> here;
+  std::vector<std::string> deleted_here;
+  std::vector<std::string> there;
+};
+
+void decide(Plan& plan, Losses& losses, const std::string& path, const Sides& sides,
+            const PlanInput& input, bool remote_moved) {
+  const auto& [l, b, r] = sides;
+  if (same(l, r)) {
+    if (l) plan.merged[path] = *l;
+    return;
+  }
+  bool local_changed = !same(l, b);
+  bool remote_changed = !same(r, b);
+  if (local_changed && remote_changed && (input.two_way || remote_moved)) {
+    plan.conflicts.push_back(conflict_of(path, sides, input));
+    return;
+  }
+  if (!input.two_way || !remote_changed) {
+    // This side's content goes out; a local deletion reaches the other side only when the
+    // library allows it (a backup simply no longer lists the file; its history keeps it).
+    if (l)
+      plan.merged[path] = *l;
+    else if (input.two_way && !input.allow_deletes && r)
+      plan.merged[path] = *r;
+    else if (input.two_way && r)
+      losses.there.push_back(path);
+    return;
+  }
+  // Only the other side changed. A deletion made there (where it was allowed) applies here
+  // too; the file's content stays in the earlier sets.
+  if (r) {
+    plan.downloads.emplace_back(path, r->sha256);
+    plan.merged[path] = *r;
+    if (l) losses.here.push_back(path);
+  } else {
+    plan.local_deletes.push_back(path);
+    losses.here.push_back(path);
+    losses.deleted_here.push_back(path);
+  }
+}
+
+void hold_back(Plan& plan, const std::vector<std::string>& paths, const FileMap& remote_files,
+               const PlanInput& input) {
+  for (const auto& path : paths)
+    plan.conflicts.push_back(conflict_of(
+        path, {at(input.local, path), at(input.state.base, path), at(remote_files, path)}, input));
+}
+
+// A side that cannot be trusted takes nothing away from this computer; a run that would delete
+// more than half of what was agreed asks first, per direction.
+void guard(Plan& plan, const Losses& losses, std::size_t agreed, const FileMap& remote_files,
+           const PlanInput& input) {
+  if (input.standing != RemoteStanding::Agreed) {
+    if (losses.here.empty()) return;
+    hold_back(plan, losses.here, remote_files, input);
+    plan.stop_reason = input.standing == RemoteStanding::Missing ? kRemoteMissing : kRemoteOlder;
+    return;
+  }
+  std::size_t held = 0;
+  if (losses.deleted_here.size() * 2 > agreed) {
+    hold_back(plan, losses.deleted_here, remote_files, input);
+    held += losses.deleted_here.size();
+  }
+  if (losses.there.size() * 2 > agreed) {
+    hold_back(plan, losses.there, remote_files, input);
+    held += losses.there.size();
+  }
+  if (held > 0) plan.stop_reason = too_many_deletions(held, agreed);
+}
+
+}  // namespace
+
+RemoteStanding standing_of(const RemoteLibrary& remote, const SyncState& state) {
+  if (state.base_set.empty()) return RemoteStanding::Agreed;
+  if (!remote.exists()) return RemoteStanding::Missing;
+  return remote.has_set(state.base_set) ? RemoteStanding::Agreed : RemoteStanding::Older;
+}
+
+Plan plan_run(const PlanInput& input) {
+  const auto& latest = input.latest;
+  const auto& state = input.state;
+  FileMap remote_files = latest ? latest->files : FileMap{};
+  // A backup meets changes on the other side only when another computer backed up to the same
+  // place since this one last did.
+  bool remote_moved = latest && latest->id != state.base_set && latest->device_id != device_id();
+  std::set<std::string> paths;
+  for (const FileMap* files :
+       std::initializer_list<const FileMap*>{&input.local, &state.base, &remote_files})
+    for (const auto& [path, file] : *files) paths.insert(path);
+
+  Plan plan;
+  Losses losses;
+  std::size_t agreed = 0;
+  std::vector<std::string> out_of_scope;
+  for (const auto& path : paths) {
+    Sides sides{at(input.local, path), at(state.base, path), at(remote_files, path)};
+    // A file that left the synchronisation's scope here was not deleted: the other side keeps
+    // it as it has it.
+    if (input.two_way && !input.in_scope(path)) {
+      if (sides.remote) plan.merged[path] = *sides.remote;
+      out_of_scope.push_back(path);
+      continue;
+    }
+    if (sides.base) ++agreed;
+    if (state.choices.contains(path) && state.choices[path].is_string() &&
+        apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input))
+      continue;
+    decide(plan, losses, path, sides, input, remote_moved);
+  }
+  if (input.two_way) guard(plan, losses, agreed, remote_files, input);
+
+  plan.agreed = plan.merged;
+  for (const auto& path : out_of_scope) {
+    plan.agreed.erase(path);
+    if (auto base = at(state.base, path)) plan.agreed[path] = *base;
+  }
+  return plan;
+}
+
+}  // namespace memory_standin::settings

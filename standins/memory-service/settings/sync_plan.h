@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "remote_library.h"
+#include "sync_state.h"
+
+namespace memory_standin::settings {
+
+using json = nlohmann::json;
+
+// How the other side stands against what this computer last agreed with it. A library whose
+// copy is gone (its "library.json" marker missing) or no longer holds the agreed set (emptied or
+// put back to an earlier state) cannot tell what was deleted there: its lack of a file is not a
+// deletion.
+enum class RemoteStanding { Agreed, Missing, Older };
+RemoteStanding standing_of(const RemoteLibrary& remote, const SyncState& state);
+
+// What a run will do, worked out before anything is touched. With conflicts the run changes
+// nothing and waits for the user's choices; `stop_reason` then tells why, when it is more than
+// changes on both sides.
+struct Plan {
+  FileMap merged;
+  std::vector<std::pair<std::string, std::string>> downloads;  // path, digest
+  std::vector<std::string> local_deletes;
+  json conflicts = json::array();
+  std::string stop_reason;
+  // What this computer will have agreed once the plan is carried out: the merged files, and for
+  // a path outside the synchronisation's scope what was agreed while it was inside.
+  FileMap agreed;
+};
+
+struct PlanInput {
+  bool two_way = false;
+  bool allow_deletes = false;
+  const FileMap& local;
+  const SyncState& state;
+  // The other side's newest set; none when it has none or is missing.
+  const std::optional<BackupSet>& latest;
+  const RemoteLibrary& remote;
+  RemoteStanding standing = RemoteStanding::Agreed;
+  // Whether a path takes part in the synchronisation here (not protected, excluded or in a
+  // folder switched off).
+  std::function<bool(const std::string&)> in_scope;
+};
+
+Plan plan_run(const PlanInput& input);
+
+}  // namespace memory_standin::settings
