@@ -71,6 +71,18 @@ class OpenWorkspaceE2E : public ::testing::Test {
     return {};
   }
 
+  // Starts opening the workspace with the disk-image tool's knobs `control`, which hold it at
+  // some step after its mount; answers the client's process once the volume is mounted.
+  Result<pid_t> open_until_mounted(const json& control) {
+    write_text(tool_control(), control.dump());
+    QUORL_TRY(start_opening_workspace());
+    if (!eventually([&] { return !mounts_under(sandbox_->volumes()).empty(); }, kWaitLimit))
+      return fail("the volume was not attached");
+    auto client = client_pid();
+    if (!client) return fail("the client's process was not found");
+    return *client;
+  }
+
   // Signs in, proves the device and opens the workspace, as the vault page does.
   Status open_workspace() {
     QUORL_TRY(sandbox_->open_workspace());
@@ -160,13 +172,8 @@ TEST_F(OpenWorkspaceE2E, TerminationSignalClosesTheWorkspaceInOrder) {
 TEST_F(OpenWorkspaceE2E, TerminationSignalDuringTheOpenDetachesWhatTheOpenAttached) {
   // The open stops right after its attach, before it can confirm and protect the volume.
   const fs::path gate = sandbox_->root() / "confirm-may-go-on";
-  write_text(tool_control(), json{{"hold", {{"info", gate.string()}}}}.dump());
-  auto started = start_opening_workspace();
-  ASSERT_TRUE(started) << started.error() << logs();
-  ASSERT_TRUE(eventually([&] { return !mounts_under(sandbox_->volumes()).empty(); }, kWaitLimit))
-      << "the volume was not attached" << logs();
-  auto client = client_pid();
-  ASSERT_TRUE(client) << "the client's process was not found";
+  auto client = open_until_mounted(json{{"hold", {{"info", gate.string()}}}});
+  ASSERT_TRUE(client) << client.error() << logs();
 
   ASSERT_EQ(::kill(*client, SIGTERM), 0);
   ASSERT_TRUE(eventually([&] { return waits_for_the_open(); }, kWaitLimit))
@@ -187,13 +194,8 @@ TEST_F(OpenWorkspaceE2E, StopToTheClientsProcessGroupAtTheMountLeavesNothingAtta
     }
     // The tool stops right after its mount, before it has told the client.
     const fs::path gate = sandbox_->root() / "attach-may-end";
-    write_text(tool_control(), json{{"hold_after", {{"attach", gate.string()}}}}.dump());
-    auto started = start_opening_workspace();
-    ASSERT_TRUE(started) << started.error() << logs();
-    ASSERT_TRUE(eventually([&] { return !mounts_under(sandbox_->volumes()).empty(); }, kWaitLimit))
-        << "the volume was not attached" << logs();
-    auto client = client_pid();
-    ASSERT_TRUE(client) << "the client's process was not found";
+    auto client = open_until_mounted(json{{"hold_after", {{"attach", gate.string()}}}});
+    ASSERT_TRUE(client) << client.error() << logs();
     ASSERT_EQ(::getpgid(*client), *client) << "the client leads its own process group";
 
     ASSERT_EQ(::kill(-*client, signal), 0);
