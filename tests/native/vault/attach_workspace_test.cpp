@@ -281,6 +281,12 @@ TEST_F(WorkspaceTest, AttachThatDiesAfterItsMountLeavesNothingMounted) {
     set_tool_control(nlohmann::json{{"hold_after", {{"attach", gate.string()}}}}.dump());
     vault_test::clear_tool_log();
     auto opening = std::async(std::launch::async, [&] { return attach(); });
+    // On every way out the gate opens before the open is waited for, so a failed step cannot
+    // leave the test waiting on a tool that waits at its gate.
+    struct OpenAtEnd {
+      fs::path gate;
+      ~OpenAtEnd() { vault_test::write_file(gate, ""); }
+    } open_at_end{gate};
     // Mounted, and the tool's own helper has ended: the tool waits at its gate.
     ASSERT_TRUE(test::eventually([&] {
       return vault_test::is_mounted_at(mount_folder) &&
