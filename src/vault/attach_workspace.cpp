@@ -66,6 +66,19 @@ bool is_text(std::string_view bytes) {
   return text::lossy_utf8(bytes) == bytes;
 }
 
+// The tool can fail after it has mounted the volume (killed on its way out, its file-system
+// process killed with it), so whatever it left at the mount folder is detached again: an
+// attach that failed leaves nothing attached. Should that detach fail, its message is the
+// answer.
+Status attach_or_detach(const WorkspacePaths& paths, const std::string& name,
+                        std::string_view password) {
+  auto attached = run_hdiutil_with_password(attach_command_words(paths.mount_folder(name)),
+                                            paths.image(name), password);
+  if (attached) return {};
+  QUORL_TRY(detach_own_mount(paths, name));
+  return attached;
+}
+
 Result<std::int64_t> confirm_or_detach(const fs::path& mount_folder, const fs::path& image) {
   auto device = confirm_mount(mount_folder, image);
   if (device) return device;
@@ -107,7 +120,7 @@ Result<AttachedVolume> attach_workspace(fw::AppHandle& app, std::string_view pas
   QUORL_TRY(ensure_image(paths, image, password));
 
   if (!is_text(mount_folder.native())) return fail(volume::kNoWorkspace);
-  QUORL_TRY(run_hdiutil_with_password(attach_command_words(mount_folder), image, password));
+  QUORL_TRY(attach_or_detach(paths, name, password));
   auto device = QUORL_TRY(confirm_or_detach(mount_folder, image));
   return AttachedVolume{.mount_folder = mount_folder, .device = device};
 }

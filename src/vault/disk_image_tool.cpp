@@ -6,6 +6,20 @@
 #include "volume/vault_state.h"
 
 namespace quorl::vault {
+namespace {
+
+// Every run of the tool starts in a session of its own, and so does what it starts (the
+// file-system process of an attached volume). A stop meant for the client's process group
+// (Ctrl-C in its terminal, a closed terminal, a session ending the group) then reaches only
+// the client, which ends in order, and cannot cut an attach short after its mount: the client
+// would read the attach as failed while the volume stays attached.
+process::SpawnOptions tool_run(std::vector<std::string> args) {
+  return {.program = std::string(kDiskImageTool),
+          .args = std::move(args),
+          .session = process::Session::Own};
+}
+
+}  // namespace
 
 std::vector<std::string> create_command_words() {
   return {"create", "-quiet", "-size",        "64g",         "-fs",     "APFS",      "-volname",
@@ -21,11 +35,11 @@ Status run_hdiutil_with_password(const std::vector<std::string>& words,
                                  const std::filesystem::path& path, std::string_view password) {
   auto args = words;
   args.push_back(path.string());
-  auto child = process::spawn({.program = std::string(kDiskImageTool),
-                               .args = std::move(args),
-                               .stdin_stream = process::Stream::Pipe,
-                               .stdout_stream = process::Stream::Null,
-                               .stderr_stream = process::Stream::Null});
+  auto options = tool_run(std::move(args));
+  options.stdin_stream = process::Stream::Pipe;
+  options.stdout_stream = process::Stream::Null;
+  options.stderr_stream = process::Stream::Null;
+  auto child = process::spawn(options);
   if (!child) return fail(kCannotRunTool);
   // The NUL ends the password for the tool; it follows only a password that arrived whole.
   auto wrote_password = process::write_all(child->stdin_fd().get(), password);
@@ -39,7 +53,7 @@ Status run_hdiutil_with_password(const std::vector<std::string>& words,
 }
 
 Result<std::string> read_status_report() {
-  auto child = process::spawn({.program = std::string(kDiskImageTool), .args = {"info", "-plist"}});
+  auto child = process::spawn(tool_run({"info", "-plist"}));
   if (!child) return fail(volume::kNoWorkspace);
   auto output = process::communicate(*child, std::nullopt);
   if (!output) return fail(volume::kNoWorkspace);
@@ -48,10 +62,10 @@ Result<std::string> read_status_report() {
 }
 
 Status detach_volume(const std::filesystem::path& mount_folder) {
-  auto child = process::spawn({.program = std::string(kDiskImageTool),
-                               .args = {"detach", "-quiet", mount_folder.string()},
-                               .stdout_stream = process::Stream::Inherit,
-                               .stderr_stream = process::Stream::Inherit});
+  auto options = tool_run({"detach", "-quiet", mount_folder.string()});
+  options.stdout_stream = process::Stream::Inherit;
+  options.stderr_stream = process::Stream::Inherit;
+  auto child = process::spawn(options);
   if (!child) return fail(kVolumeInUse);
   auto status = child->wait();
   if (!status || !process::exited_successfully(*status)) return fail(kVolumeInUse);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "vault/workspace_messages.h"
 #include "volume/vault_state.h"
 
@@ -17,6 +19,11 @@ Result<Mounted> is_mount_point(const std::filesystem::path& path) {
   struct stat parent_status {};
   if (::stat(parent.c_str(), &parent_status) != 0) return fail(volume::kNoWorkspace);
   return status.st_dev != parent_status.st_dev ? Mounted::Yes : Mounted::No;
+}
+
+bool is_dead_mount(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) != 0 && errno == ENOTCONN;
 }
 
 }  // namespace quorl::vault

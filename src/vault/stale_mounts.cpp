@@ -17,22 +17,36 @@ bool is_text(std::string_view bytes) {
   return text::lossy_utf8(bytes) == bytes;
 }
 
-Status handle_entry(const WorkspacePaths& paths, const std::string& name) {
-  auto entry = paths.mount_parent / name;
-  auto mounted = QUORL_TRY(is_mount_point(entry));
-  if (mounted == Mounted::No) return {};
+// A volume of this client: the folder has this client's kind of name and the tool's status
+// report lists the image of that name attached there.
+Result<Attached> own_volume_at(const WorkspacePaths& paths, const std::string& name) {
   if (!is_text(name)) return fail(volume::kNoWorkspace);
-  if (!looks_like_image_name(name)) return fail(kForeignMount);
-  auto attached = QUORL_TRY(image_attached_at(paths.image(name), entry));
-  if (attached == Attached::No) return fail(kForeignMount);
-  return detach_volume(entry);
+  if (!looks_like_image_name(name)) return Attached::No;
+  return image_attached_at(paths.image(name), paths.mount_parent / name);
+}
+
+// A dead mount answers no file status; whose it is, only the status report can say. One that
+// is not this client's is refused as any unreadable entry is.
+Status detach_dead_mount(const WorkspacePaths& paths, const std::string& name) {
+  auto own = own_volume_at(paths, name);
+  if (!own || *own == Attached::No) return fail(volume::kNoWorkspace);
+  return detach_volume(paths.mount_parent / name);
 }
 
 }  // namespace
 
+Status detach_own_mount(const WorkspacePaths& paths, const std::string& name) {
+  auto entry = paths.mount_parent / name;
+  auto mounted = is_mount_point(entry);
+  if (!mounted && is_dead_mount(entry)) return detach_dead_mount(paths, name);
+  if (QUORL_TRY(std::move(mounted)) == Mounted::No) return {};
+  if (QUORL_TRY(own_volume_at(paths, name)) == Attached::No) return fail(kForeignMount);
+  return detach_volume(entry);
+}
+
 Status detach_stale_mounts(const WorkspacePaths& paths) {
   auto names = QUORL_TRY(folder_entries(paths.mount_parent));
-  for (const auto& name : names) QUORL_TRY(handle_entry(paths, name));
+  for (const auto& name : names) QUORL_TRY(detach_own_mount(paths, name));
   return {};
 }
 

@@ -26,6 +26,20 @@ Result<ReportForm> report_form_named(std::string_view name) {
   return found->second;
 }
 
+using Gates = std::map<std::string, std::string, std::less<>>;
+
+Status parse_gates(const json& control, const std::string& key, Gates& gates) {
+  auto found = control.find(key);
+  if (found == control.end()) return {};
+  auto refused = fail("\"" + key + "\" must map verbs to gate files");
+  if (!found->is_object()) return refused;
+  for (const auto& [verb, gate] : found->items()) {
+    if (!gate.is_string()) return refused;
+    gates.emplace(verb, gate.get<std::string>());
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Knobs> parse_knobs(std::string_view json_text) {
@@ -46,13 +60,8 @@ Result<Knobs> parse_knobs(std::string_view json_text) {
       knobs.delays.emplace(verb, std::chrono::milliseconds(ms.get<std::uint64_t>()));
     }
   }
-  if (auto gates = control.find("hold"); gates != control.end()) {
-    if (!gates->is_object()) return fail("\"hold\" must map verbs to gate files");
-    for (const auto& [verb, gate] : gates->items()) {
-      if (!gate.is_string()) return fail("\"hold\" must map verbs to gate files");
-      knobs.gates.emplace(verb, gate.get<std::string>());
-    }
-  }
+  QUORL_TRY(parse_gates(control, "hold", knobs.gates));
+  QUORL_TRY(parse_gates(control, "hold_after", knobs.gates_after));
   if (auto form = control.find("info"); form != control.end()) {
     if (!form->is_string()) return fail("\"info\" must name a report form");
     auto named = report_form_named(form->get<std::string>());

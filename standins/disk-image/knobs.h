@@ -24,12 +24,15 @@ enum class ReportForm {
 // Fault knobs for the client's tests, read from the JSON file named by
 // QUORL_DISK_IMAGE_CONTROL on every run; no variable or no file means no faults.
 //   {"fail": ["attach", …], "delay_ms": {"attach": 500}, "info": "binary",
-//    "hold": {"info": "/path/of/a/gate"}}
-// A held verb waits until its gate file exists, so a test can stop the client exactly there.
+//    "hold": {"info": "/path/of/a/gate"}, "hold_after": {"attach": "/path/of/a/gate"}}
+// A held verb waits until its gate file exists, so a test can stop the client exactly there:
+// "hold" before the verb does anything, "hold_after" once it has done its work (an attach has
+// mounted the volume) and before the tool ends.
 struct Knobs {
   std::set<std::string, std::less<>> failing_verbs;
   std::map<std::string, std::chrono::milliseconds, std::less<>> delays;
   std::map<std::string, std::string, std::less<>> gates;
+  std::map<std::string, std::string, std::less<>> gates_after;
   ReportForm report_form = ReportForm::Xml;
 };
 

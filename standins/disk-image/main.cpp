@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,14 @@ fs::path helper_log_path(const std::optional<fs::path>& invocation_log) {
   return folder / "disk-image.log";
 }
 
+// Waits while `verb` has a gate in `gates` and the gate file does not exist yet.
+void wait_at_gate(const std::map<std::string, std::string, std::less<>>& gates,
+                  std::string_view verb) {
+  auto gate = gates.find(verb);
+  if (gate == gates.end()) return;
+  while (!fs::exists(gate->second)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 int fail_with(std::string_view message) {
   std::cerr << "disk-image: " << message << "\n";
   return 1;
@@ -61,13 +70,13 @@ int main(int argc, char** argv) {
   auto verb = verb_of(*command);
   if (auto delay = knobs->delays.find(verb); delay != knobs->delays.end())
     std::this_thread::sleep_for(delay->second);
-  if (auto gate = knobs->gates.find(verb); gate != knobs->gates.end())
-    while (!fs::exists(gate->second)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  wait_at_gate(knobs->gates, verb);
   if (knobs->failing_verbs.contains(verb))
     return fail_with(std::string(verb) + " refused by the control file");
 
   VerbContext context{.knobs = std::move(*knobs), .output = {.log_file = helper_log_path(log)}};
   auto done = run_command(*command, context);
   if (!done) return fail_with(done.error());
+  wait_at_gate(context.knobs.gates_after, verb);
   return 0;
 }

@@ -144,14 +144,17 @@ TEST(StatusReport, XmlAndBinaryCarryTheSameImages) {
 
 TEST(Knobs, ParsesAndRefusesBadControlFiles) {
   auto knobs = parse_knobs(
-      R"({"fail":["attach"],"delay_ms":{"info":5},"info":"binary","hold":{"info":"/g"}})");
+      R"({"fail":["attach"],"delay_ms":{"info":5},"info":"binary","hold":{"info":"/g"},)"
+      R"("hold_after":{"attach":"/a"}})");
   ASSERT_TRUE(knobs) << knobs.error();
   EXPECT_TRUE(knobs->failing_verbs.contains("attach"));
   EXPECT_EQ(knobs->delays.at("info").count(), 5);
   EXPECT_EQ(knobs->report_form, ReportForm::Binary);
   EXPECT_EQ(knobs->gates.at("info"), "/g");
-  for (auto bad : {"[]", "{", R"({"fail":"attach"})", R"({"info":"odd"})",
-                   R"({"delay_ms":{"info":-1}})", R"({"hold":{"info":1}})"})
+  EXPECT_EQ(knobs->gates_after.at("attach"), "/a");
+  for (auto bad :
+       {"[]", "{", R"({"fail":"attach"})", R"({"info":"odd"})", R"({"delay_ms":{"info":-1}})",
+        R"({"hold":{"info":1}})", R"({"hold_after":["attach"]})"})
     EXPECT_FALSE(parse_knobs(bad)) << bad;
 }
 

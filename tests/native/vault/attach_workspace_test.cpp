@@ -1,9 +1,14 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "common/eventually.h"
 #include "support/sha256.h"
 #include "support/workspace_fixture.h"
 #include "vault/disk_image_tool.h"
@@ -236,6 +241,70 @@ TEST_F(WorkspaceTest, StaleVolumeStillInUseStopsTheOpen) {
   EXPECT_EQ(error_of(attach()), kVolumeInUse);
   std::fclose(held);
   EXPECT_TRUE(attach());
+}
+
+TEST_F(WorkspaceTest, DeadVolumeOfThisClientIsDetachedButADeadForeignOneStopsTheOpen) {
+  // The client and the volume's file-system process both killed: the folder stays mounted and
+  // answers every look at it with an error, until it is detached.
+  auto volume = attach();
+  ASSERT_TRUE(volume) << volume.error();
+  ASSERT_TRUE(vault_test::kill_file_system_of(volume->mount_folder));
+  vault_test::clear_tool_log();
+  auto again = attach();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(runs_of("detach"), 1u);
+  EXPECT_EQ(again->device, device_of(again->mount_folder)) << "the new volume answers";
+  ASSERT_TRUE(detach_volume(again->mount_folder));
+
+  // Dead, but not this client's: left alone, and the open refused as before.
+  auto disguised = paths().mount_parent / std::string(64, 'a');
+  mount_with_tool(sandbox_.path() / "elsewhere", disguised);
+  ASSERT_TRUE(vault_test::kill_file_system_of(disguised));
+  vault_test::clear_tool_log();
+  EXPECT_EQ(error_of(attach()), kNoWorkspace);
+  EXPECT_EQ(runs_of("detach"), 0u);
+  EXPECT_TRUE(vault_test::is_mounted_at(disguised));
+}
+
+TEST_F(WorkspaceTest, AttachThatDiesAfterItsMountLeavesNothingMounted) {
+  struct Case {
+    const char* what;
+    bool file_system_too;
+  };
+  const Case kCases[] = {{"the tool killed", false},
+                         {"the tool and the file-system process killed", true}};
+  auto mount_folder = paths().mount_folder(name_of("user-1"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The tool stops once it has mounted the volume, before it answers.
+    auto gate = sandbox_.path() / (std::string("gate ") + c.what);
+    set_tool_control(nlohmann::json{{"hold_after", {{"attach", gate.string()}}}}.dump());
+    vault_test::clear_tool_log();
+    auto opening = std::async(std::launch::async, [&] { return attach(); });
+    // On every way out the gate opens before the open is waited for, so a failed step cannot
+    // leave the test waiting on a tool that waits at its gate.
+    struct OpenAtEnd {
+      fs::path gate;
+      ~OpenAtEnd() { vault_test::write_file(gate, ""); }
+    } open_at_end{gate};
+    // Mounted, and the tool's own helper has ended: the tool waits at its gate.
+    ASSERT_TRUE(test::eventually([&] {
+      return vault_test::is_mounted_at(mount_folder) &&
+             vault_test::file_system_process_of(mount_folder) > 0;
+    }));
+    if (c.file_system_too) {
+      ASSERT_TRUE(vault_test::kill_file_system_of(mount_folder));
+    }
+    auto tool = vault_test::pids_of("attach");
+    ASSERT_EQ(tool.size(), 1u);
+    ASSERT_EQ(::kill(tool[0], SIGKILL), 0);
+    vault_test::write_file(gate, "");
+
+    EXPECT_EQ(error_of(opening.get()), kCannotOpenImage);
+    EXPECT_TRUE(vault_test::mounts_under(sandbox_.path()).empty());
+    EXPECT_EQ(runs_of("detach"), 1u);
+    vault_test::detach_mounts_under(mount_folder);
+  }
 }
 
 TEST_F(WorkspaceTest, ForeignMountsInTheMountParentAreRefused) {

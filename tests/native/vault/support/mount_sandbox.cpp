@@ -1,11 +1,16 @@
 #include "mount_sandbox.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "common/eventually.h"
 #include "mount_table.h"
 #include "support/process.h"
 
@@ -60,6 +65,32 @@ bool is_mounted_at(const fs::path& folder) {
   if (!table) return false;
   return std::ranges::any_of(
       *table, [&](const auto& mount) { return mount.mount_point == folder.string(); });
+}
+
+pid_t file_system_process_of(const fs::path& folder) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // The arguments, NUL-separated; the mount folder is the last one.
+    auto arguments = read_file(entry.path() / "cmdline");
+    if (arguments.find("gocryptfs") == std::string::npos) continue;
+    if (arguments.ends_with(std::string(1, '\0') + folder.string() + std::string(1, '\0')))
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  // While the mount is being made, the process that started the daemon waits beside it.
+  return found.size() == 1 ? found[0] : 0;
+}
+
+bool kill_file_system_of(const fs::path& folder) {
+  pid_t daemon = 0;
+  if (!test::eventually([&] { return (daemon = file_system_process_of(folder)) > 0; }))
+    return false;
+  if (::kill(daemon, SIGKILL) != 0) return false;
+  return test::eventually([&] {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) != 0 && errno == ENOTCONN;
+  });
 }
 
 void detach_mounts_under(const fs::path& folder) {

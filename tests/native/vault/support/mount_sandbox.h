@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,12 @@ class MountSandbox {
 // Mount points at or below `folder`, deepest first, as the kernel's mount table names them.
 std::vector<std::filesystem::path> mounts_under(const std::filesystem::path& folder);
 bool is_mounted_at(const std::filesystem::path& folder);
+// The file-system process that serves the volume mounted at `folder` (the gocryptfs daemon),
+// found by its command line once it is the only one left; 0 until then.
+pid_t file_system_process_of(const std::filesystem::path& folder);
+// Kills the file-system process of the volume at `folder` and waits until the folder answers
+// as a mount whose process has gone; false when that does not happen.
+bool kill_file_system_of(const std::filesystem::path& folder);
 // Detaches every mount at or below `folder`; a busy one lazily, as a last resort of cleanup.
 void detach_mounts_under(const std::filesystem::path& folder);
 

@@ -60,15 +60,32 @@ void clear_tool_log() {
   fs::remove(environment().log, ignored);
 }
 
-std::vector<std::vector<std::string>> tool_runs() {
-  std::vector<std::vector<std::string>> runs;
+namespace {
+
+std::vector<nlohmann::json> tool_log_entries() {
+  std::vector<nlohmann::json> entries;
   std::istringstream lines(read_file(environment().log));
   for (std::string line; std::getline(lines, line);) {
     auto entry = nlohmann::json::parse(line, nullptr, false);
-    if (entry.is_object() && entry.contains("argv"))
-      runs.push_back(entry["argv"].get<std::vector<std::string>>());
+    if (entry.is_object() && entry.contains("argv")) entries.push_back(std::move(entry));
   }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> tool_runs() {
+  std::vector<std::vector<std::string>> runs;
+  for (const auto& entry : tool_log_entries())
+    runs.push_back(entry["argv"].get<std::vector<std::string>>());
   return runs;
+}
+
+std::vector<pid_t> pids_of(std::string_view verb) {
+  std::vector<pid_t> pids;
+  for (const auto& entry : tool_log_entries())
+    if (!entry["argv"].empty() && entry["argv"][0] == verb) pids.push_back(entry.value("pid", 0));
+  return pids;
 }
 
 size_t runs_of(std::string_view verb) {

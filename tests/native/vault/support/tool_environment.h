@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ void set_tool_control(const std::string& json_text);
 void clear_tool_log();
 // The argv of every run since the log was emptied.
 std::vector<std::vector<std::string>> tool_runs();
+// The process of every run that started with `verb`, in order.
+std::vector<pid_t> pids_of(std::string_view verb);
 // How many runs started with `verb`.
 size_t runs_of(std::string_view verb);
 
