@@ -17,6 +17,7 @@
 #include "scheduled_runs.h"
 #include "snapshot.h"
 #include "sync_state.h"
+#include "unreadable_files.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -183,9 +184,12 @@ void run_checked(Store& store, json library) {
 
   std::string id = library.value("id", "");
   SyncState state = load_sync_state(store, id);
-  FileMap local = syncable_files(store, library);
+  FileMap agreed_before = state.base;
+  LocalFiles local = scan_syncable_files(store, library);
   auto latest = remote.latest();
-  Plan plan = plan_run(two_way, library.value("allowDeletes", false), local, state, latest, remote);
+  hold_back_unreadable(local, state, latest);
+  Plan plan =
+      plan_run(two_way, library.value("allowDeletes", false), local.files, state, latest, remote);
 
   if (!plan.conflicts.empty()) {
     state.conflicts = plan.conflicts;
@@ -213,6 +217,7 @@ void run_checked(Store& store, json library) {
     set_id = remote.write_set(plan.merged, device_id()).id;
 
   state = SyncState{.base_set = set_id, .base = plan.merged};
+  keep_agreement_on_unreadable(state.base, agreed_before, local);
   save_sync_state(store, id, state);
   store.cancel("settings.retry." + id);
 
@@ -227,6 +232,7 @@ void run_checked(Store& store, json library) {
                            {"nextRunAt", next_run_at(library)},
                            {"retryAt", nullptr},
                            {"lastSuccessAt", now}};
+  if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
   libraries::save(store, library);
   std::string name = library.value("name", "");
   add_log(store, "success",
@@ -239,10 +245,7 @@ void run_checked(Store& store, json library) {
 }  // namespace
 
 std::string conflict_copy_path(std::string_view path, std::string_view device) {
-  std::filesystem::path original{std::string(path)};
-  std::string name = original.stem().string() + " (冲突副本 " + std::string(device) + " " +
-                     compact_now() + ")" + original.extension().string();
-  return original.has_parent_path() ? (original.parent_path() / name).generic_string() : name;
+  return with_name_note(path, " (冲突副本 " + std::string(device) + " " + compact_now() + ")");
 }
 
 void run_library(Store& store, std::string_view library_id) {
