@@ -46,8 +46,8 @@ class DamageableFolder {
   const fs::path& plain() const { return plain_; }
 
   // Flips one byte of the file's second 4 KiB block, with the volume detached so that no
-  // cached page hides the damage.
-  void damage_second_block(const std::string& name) {
+  // cached page hides the change: the first flip damages the file, the second repairs it.
+  void flip_second_block(const std::string& name) {
     unmount();
     // The file header (18 bytes), then blocks of a 16-byte nonce, 4096 bytes and a 16-byte tag.
     constexpr std::streamoff kInSecondBlock = 18 + 4128 + 100;
@@ -118,11 +118,11 @@ TEST(MemoryStandinFileSafety, AFileThatFailsToReadPartWayFailsAloneAndTheOtherCo
   volume.write(disk.plain() / "资料.md", good);
   fs::path there = volume.root() / "there";
   auto [library, joined] = joined_pair(service, volume, disk.plain(), there);
-  ASSERT_EQ(text_of(there / "资料.md"), good);
+  ASSERT_TRUE(text_of(there / "资料.md") == good);
 
   // Deletions travel: a file missing from the scan would read as one.
   service.ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
-  disk.damage_second_block("资料.md");
+  disk.flip_second_block("资料.md");
   volume.write(disk.plain() / "新.md", "新的\n");
   json failed = synced(service, library);
   EXPECT_EQ(failed["status"], "error");
@@ -134,8 +134,20 @@ TEST(MemoryStandinFileSafety, AFileThatFailsToReadPartWayFailsAloneAndTheOtherCo
   // The other folder keeps its good copy; the rest of the run went through.
   json theirs = synced(service, joined);
   EXPECT_EQ(theirs["status"], "idle") << theirs;
-  EXPECT_EQ(text_of(there / "资料.md"), good);
+  EXPECT_EQ(text_of(there / "资料.md").size(), good.size());
+  EXPECT_TRUE(text_of(there / "资料.md") == good);
   EXPECT_EQ(text_of(there / "新.md"), "新的\n");
+
+  // Changed in the other folder meanwhile: once the file reads again, the change arrives rather
+  // than the old content going back over it.
+  volume.write(there / "资料.md", "另一边改过\n");
+  synced(service, joined);
+  EXPECT_EQ(synced(service, library)["status"], "error");
+  disk.flip_second_block("资料.md");
+  EXPECT_EQ(synced(service, library)["status"], "idle");
+  EXPECT_EQ(text_of(disk.plain() / "资料.md"), "另一边改过\n");
+  synced(service, joined);
+  EXPECT_EQ(text_of(there / "资料.md"), "另一边改过\n");
 }
 
 TEST(MemoryStandinFileSafety, TemporariesNeverMeetTheUsersNamesAndAFailedWriteLeavesNone) {
