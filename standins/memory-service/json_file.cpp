@@ -2,23 +2,30 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdlib>
 #include <span>
-#include <sstream>
-#include <system_error>
 
+#include "arguments.h"
+#include "file_errors.h"
 #include "ids.h"
 
 namespace memory_standin {
 namespace {
 
-[[noreturn]] void throw_errno(const char* call, const std::filesystem::path& path) {
-  throw std::system_error(errno, std::generic_category(), std::string(call) + " " + path.string());
-}
+constexpr std::string_view kTemporaryPrefix = ".recallory-tmp-";
+
+// Closes the descriptor when the scope ends.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Writes all of `text`; false (with errno set) when a write fails.
 bool write_all(int fd, std::string_view text) {
@@ -31,41 +38,61 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// Reads to the end; false (with errno set) when a read fails, whatever was read before.
+bool read_all(int fd, std::string& bytes) {
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Writes, flushes and closes the temporary; the errno of the first failure, else 0.
+int fill_temporary(int fd, std::string_view text) {
+  int error = write_all(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace
 
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  // Not blocking: a pipe at the path is refused below instead of waiting for a writer.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (file.fd < 0) return std::unexpected(read_failure_text(path, errno));
+  struct stat facts {};
+  if (::fstat(file.fd, &facts) != 0) return std::unexpected(read_failure_text(path, errno));
+  if (!S_ISREG(facts.st_mode))
+    return std::unexpected(read_failure_text(path, S_ISDIR(facts.st_mode) ? EISDIR : EINVAL));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(facts.st_size));
+  if (!read_all(file.fd, bytes)) return std::unexpected(read_failure_text(path, errno));
+  return bytes;
+}
+
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 void write_text(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::create_directories(path.parent_path());
-  auto temporary = path;
-  temporary += ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw_errno("open", temporary);
-  const char* failed = write_all(fd, text) ? nullptr : "write";
-  if (!failed && ::fsync(fd) != 0) failed = "fsync";
-  int error = errno;
-  if (::close(fd) != 0 && !failed) {
-    failed = "close";
-    error = errno;
-  }
-  if (!failed) {
-    std::error_code renamed;
-    std::filesystem::rename(temporary, path, renamed);
-    if (!renamed) return;
-    failed = "rename";
-    error = renamed.value();
-  }
+  auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) refuse(write_failure_text(path, made.value()));
+  std::string temporary = (folder / kTemporaryPrefix).string() + "XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) refuse(write_failure_text(path, errno));
+  int error = fill_temporary(fd, text);
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) == 0) return;
+  if (error == 0) error = errno;
   // A failed write leaves the target as it was and no temporary beside it.
   ::unlink(temporary.c_str());
-  errno = error;
-  throw_errno(failed, temporary);
+  refuse(write_failure_text(path, error));
 }
 
 json read_json(const std::filesystem::path& path, json fallback) {

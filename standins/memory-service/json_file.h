@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,11 +12,20 @@ namespace memory_standin {
 
 using json = nlohmann::json;
 
-// Whole files read and written at once. Every write goes to a temporary file beside the target
-// and is renamed over it, so a crash never leaves half a file behind.
+// Whole files read and written at once.
+//
+// Every copy of a file goes through this reader: a read that fails part-way fails the whole
+// file and is never taken for a shorter file. The failure is the user's text, naming the file.
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+// The file's bytes, or nothing when it is missing or cannot be read whole.
 std::optional<std::string> read_text(const std::filesystem::path& path);
-// Throws std::system_error when the file cannot be written (the target is then as it was, with
-// no temporary left beside it); the request then fails.
+
+// Every write goes to a new temporary file beside the target and is renamed over it, so a crash
+// never leaves half a file behind. The temporary's name is short and hidden
+// (".recallory-tmp-XXXXXX", made with O_EXCL): it is never one of the user's names, never an
+// existing file, and what synchronisation, backup and export leave out. Refuses (a Refusal with
+// the user's text) when the file cannot be written; the target is then as it was, with no
+// temporary left beside it.
 void write_text(const std::filesystem::path& path, std::string_view text);
 
 // A JSON file, or the fallback when it is missing or not JSON.

@@ -230,11 +230,7 @@ json restore(Store& store, const json& args) {
   RemoteLibrary remote = remote_of(store, library);
   std::string bytes = remote.get(revision);
   // A copy beside the file; the file itself stays as it is.
-  std::filesystem::path original{path};
-  std::string name = original.stem().string() + " (恢复副本 " + compact_now() + ")" +
-                     original.extension().string();
-  std::string copy =
-      original.has_parent_path() ? (original.parent_path() / name).generic_string() : name;
+  std::string copy = with_name_note(path, " (恢复副本 " + compact_now() + ")");
   auto target = inside_library(library_root(library), copy);
   write_text(target, bytes);
   if (file_sha256(target) != revision) refuse("恢复副本校验不一致，请重试。");

@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "arguments.h"
 #include "json_file.h"
@@ -23,9 +21,9 @@ std::string compact_now() {
 }
 
 std::string read_file(const fs::path& path) {
-  auto bytes = read_text(path);
-  if (!bytes) refuse("无法读取文件：" + path.string());
-  return *bytes;
+  auto bytes = read_whole_file(path);
+  if (!bytes) refuse(bytes.error());
+  return std::move(*bytes);
 }
 
 std::string file_sha256(const fs::path& path) {

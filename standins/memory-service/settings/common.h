@@ -19,7 +19,7 @@ std::string compact_now();
 // The SHA-256 of a file's bytes as 64 hexadecimal digits; refuses a file it cannot read.
 std::string file_sha256(const fs::path& path);
 std::string bytes_sha256(std::string_view bytes);
-// The file's bytes; refuses a file it cannot read.
+// The file's bytes; refuses a file it cannot read whole, with the reader's text.
 std::string read_file(const fs::path& path);
 
 // A relative path inside a folder as callers give it: "/"-separated, no empty, "." or ".."

@@ -48,11 +48,12 @@ std::vector<std::pair<std::string, std::string>> current_configuration(Store& st
   for (const auto& entry : fs::directory_iterator(store.data_dir())) {
     std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || !is_configuration_file(name)) continue;
-    if (auto bytes = read_text(entry.path())) files.emplace_back(name, *bytes);
+    files.emplace_back(name, read_file(entry.path()));
   }
   for (const auto& library : libraries::all(store)) {
-    auto manifest = read_text(libraries::root(library) / std::string(kManifestPath));
-    if (manifest) files.emplace_back("manifest-" + library.value("id", "") + ".json", *manifest);
+    fs::path manifest = libraries::root(library) / std::string(kManifestPath);
+    if (fs::exists(manifest))
+      files.emplace_back("manifest-" + library.value("id", "") + ".json", read_file(manifest));
   }
   std::sort(files.begin(), files.end());
   return files;

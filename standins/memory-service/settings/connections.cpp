@@ -41,7 +41,7 @@ fs::path bucket_folder(Store& store, const json& connection) {
                                   .bucket = text_of(connection, "bucket"),
                                   .access_key_id = text_of(connection, "accessKeyId"),
                                   .access_key_secret = text_of(connection, "accessKeySecret")});
-  return objects / checked_prefix(text_of(connection, "prefix"));
+  return prefix_folder(objects, text_of(connection, "prefix"));
 }
 
 }  // namespace

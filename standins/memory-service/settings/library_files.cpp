@@ -86,10 +86,10 @@ fs::path library_root(const json& library) {
   return root;
 }
 
-FileMap syncable_files(Store& store, const json& library) {
+LocalFiles scan_syncable_files(Store& store, const json& library) {
   fs::path root = library_root(library);
   auto& cache = store.cache<DigestCache>("settings.digests");
-  FileMap files;
+  LocalFiles found;
   std::error_code error;
   fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, error);
   for (fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
@@ -107,15 +107,22 @@ FileMap syncable_files(Store& store, const json& library) {
     if (stat_error) continue;
     auto& known = cache[walk->path().string()];
     if (known.sha256.empty() || known.size != size || known.modified != modified) {
-      auto bytes = read_text(walk->path());
-      if (!bytes) continue;
+      auto bytes = read_whole_file(walk->path());
+      if (!bytes) {
+        found.unreadable[relative] = bytes.error();
+        continue;
+      }
       known = {.size = size, .modified = modified, .sha256 = bytes_sha256(*bytes)};
     }
-    files[relative] = {.sha256 = known.sha256,
-                       .size = static_cast<std::int64_t>(size),
-                       .modified_at = modified_text(walk->path())};
+    found.files[relative] = {.sha256 = known.sha256,
+                             .size = static_cast<std::int64_t>(size),
+                             .modified_at = modified_text(walk->path())};
   }
-  return files;
+  return found;
+}
+
+FileMap syncable_files(Store& store, const json& library) {
+  return scan_syncable_files(store, library).files;
 }
 
 }  // namespace memory_standin::settings

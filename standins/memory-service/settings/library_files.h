@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ bool is_sync_off(const json& library, std::string_view relative);
 
 // The library's files that take part in backup and synchronisation, with their digests.
 // Digests are remembered by size and modification time, so an unchanged file is read once.
+// A file that cannot be read whole is listed apart with the reader's text (relative path to
+// text): it is neither in the library nor gone from it, and a run must leave it as it was.
+struct LocalFiles {
+  FileMap files;
+  std::map<std::string, std::string> unreadable;
+};
+LocalFiles scan_syncable_files(Store& store, const json& library);
+// The readable ones alone.
 FileMap syncable_files(Store& store, const json& library);
 
 // The modification time of a file as ISO text.

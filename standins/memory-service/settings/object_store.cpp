@@ -8,6 +8,7 @@
 #include "arguments.h"
 #include "common.h"
 #include "json_file.h"
+#include "library_paths.h"
 #include "text_tools.h"
 
 namespace memory_standin::settings {
@@ -16,6 +17,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::string_view kBucketFile = "bucket.json";
+constexpr std::string_view kOnlyItsOwnFolder = "对象存储不跟随链接，只读写自己文件夹内的内容。";
 
 // The host an endpoint names, as a store client reads it: an optional http or https scheme
 // and an optional final "/".
@@ -70,6 +72,11 @@ fs::path open_bucket(const fs::path& store, const BucketAccess& access) {
 
   std::error_code error;
   if (!fs::exists(store, error)) make_default_store(store);
+  // Whatever the store's folder holds, nothing outside it is read or written.
+  if (link_on_the_way(store, access.bucket + "/" + std::string(kBucketFile)) ||
+      link_on_the_way(store, access.bucket + "/objects"))
+    refuse("Bucket " + access.bucket + " 的文件夹经过链接，已拒绝访问。" +
+           std::string(kOnlyItsOwnFolder));
   json bucket = read_json(store / access.bucket / kBucketFile, nullptr);
   if (!bucket.is_object()) refuse("Bucket 不存在：" + access.bucket + "。请检查名称后重试。");
   std::string region = bucket.value("region", "");
@@ -90,6 +97,14 @@ std::string checked_prefix(std::string_view prefix) {
   while (folder.ends_with('/')) folder.pop_back();
   if (!is_safe_relative(folder)) refuse("路径前缀无效：" + std::string(prefix));
   return folder;
+}
+
+fs::path prefix_folder(const fs::path& objects, std::string_view prefix) {
+  std::string folder = checked_prefix(prefix);
+  if (link_on_the_way(objects, folder))
+    refuse("路径前缀经过链接，已拒绝访问：" + std::string(prefix) + "。" +
+           std::string(kOnlyItsOwnFolder));
+  return objects / folder;
 }
 
 }  // namespace memory_standin::settings

@@ -36,11 +36,15 @@ fs::path object_store_folder(const fs::path& data_dir);
 // Checks the access as the store would and answers the bucket's object folder. Refuses an
 // endpoint other than the store's own (an empty one means the region's public address, which
 // cannot be reached from here), a malformed or unknown bucket, a bucket of another region and
-// wrong keys, each with its own message.
+// wrong keys, each with its own message; and a bucket whose folder, key file or object folder
+// is (or lies behind) a symbolic link.
 fs::path open_bucket(const fs::path& store, const BucketAccess& access);
 
 // A connection's path prefix as a folder below the bucket's objects ("a/b/" → "a/b");
 // refuses one that would leave it.
 std::string checked_prefix(std::string_view prefix);
+// The folder of that prefix below the bucket's objects; refuses, besides, a prefix whose way
+// passes a symbolic link, so nothing is kept outside the store.
+fs::path prefix_folder(const fs::path& objects, std::string_view prefix);
 
 }  // namespace memory_standin::settings

@@ -8,6 +8,7 @@
 #include "connections.h"
 #include "ids.h"
 #include "json_file.h"
+#include "library_paths.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -43,14 +44,22 @@ std::optional<BackupSet> set_from_json(const json& value) {
 }  // namespace
 
 RemoteLibrary::RemoteLibrary(const fs::path& folder, std::string remote_id)
-    : root_(folder / remote_id), remote_id_(std::move(remote_id)) {
+    : folder_(folder), remote_id_(std::move(remote_id)) {
   if (!is_safe_relative(remote_id_) || remote_id_.empty() ||
       remote_id_.find('/') != std::string::npos)
     refuse("云端资料库编号无效：" + remote_id_);
 }
 
+fs::path RemoteLibrary::at(std::string_view relative) const {
+  std::string path = remote_id_;
+  if (!relative.empty()) path += "/" + std::string(relative);
+  if (auto link = link_on_the_way(folder_, path))
+    refuse("备份位置中的 " + *link + " 是链接，已拒绝访问，未读写链接指向的内容。");
+  return folder_ / path;
+}
+
 bool RemoteLibrary::exists() const {
-  return fs::is_regular_file(root_ / "library.json");
+  return fs::is_regular_file(at("library.json"));
 }
 
 void RemoteLibrary::describe(std::string_view name, std::string_view category) {
@@ -59,21 +68,22 @@ void RemoteLibrary::describe(std::string_view name, std::string_view category) {
   meta["name"] = name;
   meta["category"] = category;
   meta["updatedAt"] = iso_now();
-  write_json(root_ / "library.json", meta);
+  write_json(at("library.json"), meta);
 }
 
 json RemoteLibrary::description() const {
-  json meta = read_json(root_ / "library.json", json::object());
+  json meta = read_json(at("library.json"), json::object());
   return meta.is_object() ? meta : json::object();
 }
 
 std::vector<BackupSet> RemoteLibrary::sets() const {
   std::vector<BackupSet> sets;
   std::error_code error;
-  for (fs::directory_iterator entry(root_ / "sets", error), end; !error && entry != end;
+  for (fs::directory_iterator entry(at("sets"), error), end; !error && entry != end;
        entry.increment(error)) {
     if (entry->path().extension() != ".json") continue;
-    if (auto set = set_from_json(read_json(entry->path(), nullptr))) sets.push_back(*set);
+    auto path = at("sets/" + entry->path().filename().string());
+    if (auto set = set_from_json(read_json(path, nullptr))) sets.push_back(*set);
   }
   std::sort(sets.begin(), sets.end(), [](const BackupSet& a, const BackupSet& b) {
     return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
@@ -89,7 +99,7 @@ std::optional<BackupSet> RemoteLibrary::latest() const {
 
 std::optional<BackupSet> RemoteLibrary::find_set(std::string_view id) const {
   if (!is_safe_relative(id) || id.empty() || id.find('/') != id.npos) return std::nullopt;
-  return set_from_json(read_json(root_ / "sets" / (std::string(id) + ".json"), nullptr));
+  return set_from_json(read_json(at("sets/" + std::string(id) + ".json"), nullptr));
 }
 
 BackupSet RemoteLibrary::set(std::string_view id) const {
@@ -107,7 +117,7 @@ fs::path RemoteLibrary::content_path(std::string_view sha256) const {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
              });
   if (!hex) refuse("备份版本编号无效。");
-  return root_ / "objects" / std::string(sha256.substr(0, 2)) / std::string(sha256);
+  return at("objects/" + std::string(sha256.substr(0, 2)) + "/" + std::string(sha256));
 }
 
 bool RemoteLibrary::has_content(std::string_view sha256) const {
@@ -126,8 +136,9 @@ std::string RemoteLibrary::put(std::string_view bytes) {
 
 std::string RemoteLibrary::get(std::string_view sha256) const {
   auto path = content_path(sha256);
-  auto bytes = read_text(path);
-  if (!bytes) refuse("备份内容缺失，无法读取此版本。");
+  auto bytes = read_whole_file(path);
+  if (!bytes && !fs::exists(path)) refuse("备份内容缺失，无法读取此版本。");
+  if (!bytes) refuse(bytes.error());
   if (bytes_sha256(*bytes) != sha256) refuse("备份内容已损坏，校验不一致。");
   return *bytes;
 }
@@ -137,10 +148,10 @@ BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device
                 .created_at = iso_now(),
                 .device_id = std::string(device_id),
                 .files = files};
-  write_json(root_ / "sets" / (set.id + ".json"), set_to_json(set));
+  write_json(at("sets/" + set.id + ".json"), set_to_json(set));
   json meta = description();
   meta["updatedAt"] = set.created_at;
-  write_json(root_ / "library.json", meta);
+  write_json(at("library.json"), meta);
   return set;
 }
 
@@ -150,7 +161,8 @@ json remote_libraries(const fs::path& folder) {
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     std::string id = entry->path().filename().string();
-    if (!entry->is_directory() || !is_safe_relative(id)) continue;
+    // A link is not a library kept here: its content lies elsewhere.
+    if (entry->is_symlink() || !entry->is_directory() || !is_safe_relative(id)) continue;
     RemoteLibrary remote(folder, id);
     if (!remote.exists()) continue;
     json meta = remote.description();

@@ -67,8 +67,11 @@ class RemoteLibrary {
  private:
   fs::path content_path(std::string_view sha256) const;
   std::optional<BackupSet> find_set(std::string_view id) const;
+  // A path in the library's folder; refuses one whose way passes a symbolic link (the folder
+  // itself included), so nothing behind a link is read or written.
+  fs::path at(std::string_view relative) const;
 
-  fs::path root_;
+  fs::path folder_;
   std::string remote_id_;
 };
 

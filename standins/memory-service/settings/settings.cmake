@@ -26,6 +26,7 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sync_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer_jobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer_methods.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unreadable_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workspace_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workspace_settings_methods.cpp
 )

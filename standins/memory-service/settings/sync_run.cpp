@@ -18,6 +18,7 @@
 #include "snapshot.h"
 #include "sync_plan.h"
 #include "sync_state.h"
+#include "unreadable_files.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -92,15 +93,17 @@ void run_checked(Store& store, json library) {
   RemoteLibrary remote = remote_of_library(store, library);
   std::string id = library.value("id", "");
   SyncState state = load_sync_state(store, id);
+  FileMap agreed_before = state.base;
   // Only a two-way synchronisation takes deletions from the other side; a backup whose copy is
   // gone simply backs everything up again.
   auto standing = two_way ? standing_of(remote, state) : RemoteStanding::Agreed;
-  FileMap local = syncable_files(store, library);
+  LocalFiles local = scan_syncable_files(store, library);
   std::optional<BackupSet> latest;
   if (standing != RemoteStanding::Missing) latest = remote.latest();
+  hold_back_unreadable(local, state, latest);
   Plan plan = plan_run({.two_way = two_way,
                         .allow_deletes = library.value("allowDeletes", false),
-                        .local = local,
+                        .local = local.files,
                         .state = state,
                         .latest = latest,
                         .remote = remote,
@@ -137,6 +140,7 @@ void run_checked(Store& store, json library) {
     set_id = remote.write_set(plan.merged, device_id()).id;
 
   state = SyncState{.base_set = set_id, .base = plan.agreed};
+  keep_agreement_on_unreadable(state.base, agreed_before, local);
   save_sync_state(store, id, state);
   store.cancel("settings.retry." + id);
 
@@ -151,6 +155,7 @@ void run_checked(Store& store, json library) {
                            {"nextRunAt", next_run_at(library)},
                            {"retryAt", nullptr},
                            {"lastSuccessAt", now}};
+  if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
   libraries::save(store, library);
   std::string name = library.value("name", "");
   add_log(store, "success",
@@ -163,10 +168,7 @@ void run_checked(Store& store, json library) {
 }  // namespace
 
 std::string conflict_copy_path(std::string_view path, std::string_view device) {
-  std::filesystem::path original{std::string(path)};
-  std::string name = original.stem().string() + " (冲突副本 " + std::string(device) + " " +
-                     compact_now() + ")" + original.extension().string();
-  return original.has_parent_path() ? (original.parent_path() / name).generic_string() : name;
+  return with_name_note(path, " (冲突副本 " + std::string(device) + " " + compact_now() + ")");
 }
 
 void run_library(Store& store, std::string_view library_id) {

@@ -422,8 +422,9 @@ json export_brain(Store& store, const json& args) {
         continue;
       }
       if (!walk->is_regular_file()) continue;
-      auto bytes = read_text(walk->path());
-      if (!bytes) continue;
+      // A file that cannot be read whole fails the export rather than going missing from it.
+      auto bytes = read_whole_file(walk->path());
+      if (!bytes) refuse(bytes.error());
       if (!project.empty()) {
         bool in_project = !project_folder.empty() &&
                           (path == project_folder || path.starts_with(project_folder + "/"));

@@ -21,22 +21,6 @@ constexpr const char* kUnserved =
     "本机无法连接这种存储服务（webdav），此连接不能使用：请改用本机对象存储、本地文件夹或移动硬盘"
     "。";
 
-json library_named(const json& snapshot, const std::string& id) {
-  for (const auto& library : snapshot["libraries"])
-    if (library["id"] == id) return library;
-  return nullptr;
-}
-
-std::string connection_to(SettingsService& service, const fs::path& folder,
-                          const std::string& scope) {
-  fs::create_directories(folder);
-  json snapshot = service.ok("saveProfile", json::array({{{"name", "备份盘"},
-                                                          {"kind", "local"},
-                                                          {"scope", scope},
-                                                          {"localRoot", folder.string()}}}));
-  return snapshot["profiles"].back()["id"];
-}
-
 // Backs the default library up to a folder of the volume; answers the connection's id.
 std::string back_up_to(SettingsService& service, const fs::path& disk) {
   std::string connection = connection_to(service, disk, "backup");

@@ -28,12 +28,6 @@ json bucket_form(json changes = json::object()) {
   return form;
 }
 
-json library_named(const json& snapshot, const std::string& id) {
-  for (const auto& library : snapshot["libraries"])
-    if (library["id"] == id) return library;
-  return nullptr;
-}
-
 std::string saved_connection(SettingsService& service, const json& form) {
   return service.ok("saveProfile", json::array({form}))["profiles"].back()["id"];
 }
@@ -85,6 +79,54 @@ TEST(MemoryStandinObjectStore, AConnectionIsCheckedAsTheStoreChecksIt) {
   EXPECT_EQ(shown["hasCredentials"], true);
   EXPECT_FALSE(shown.contains("accessKeySecret"));
   EXPECT_FALSE(shown.contains("accessKeyId"));
+}
+
+// Whatever the store's folder holds, a link in it leads nowhere: the bucket's folder, a folder
+// of the prefix or a library's folder pointing outside is refused, at saving and at every use,
+// and nothing is written where it points.
+TEST(MemoryStandinObjectStore, NothingIsReadOrWrittenThroughALinkInTheStore) {
+  constexpr const char* kOwnFolder = "对象存储不跟随链接，只读写自己文件夹内的内容。";
+  struct Case {
+    std::string link;  // below the store's folder
+    std::string message;
+    bool refused_at_saving;
+  };
+  const Case cases[] = {
+      {"quorl-memory",
+       "Bucket quorl-memory 的文件夹经过链接，已拒绝访问。" + std::string(kOwnFolder), true},
+      {"quorl-memory/objects/recallory-backups",
+       "路径前缀经过链接，已拒绝访问：recallory-backups/my-workspace/。" + std::string(kOwnFolder),
+       true},
+      {"quorl-memory/objects/recallory-backups/my-workspace/default",
+       "备份位置中的 default 是链接，已拒绝访问，未读写链接指向的内容。", false},
+  };
+  for (const auto& [link, message, refused_at_saving] : cases) {
+    SCOPED_TRACE(link);
+    Volume volume;
+    SettingsService service(volume);
+    volume.write(volume.brain() / "docs/plan.md", "计划\n");
+    std::string connection = saved_connection(service, bucket_form());
+    service.ok("attachBackup", json::array({"default", connection}));
+    service.ok("sync", json::array({"default"}));
+    volume.write(volume.brain() / "docs/plan.md", "新计划\n");
+    fs::path store = volume.memory() / "standin-object-store";
+    fs::path outside = volume.root() / "outside";
+    // What the link leads to looks like the real thing, so only the link itself can be refused.
+    fs::copy(store / link, outside, fs::copy_options::recursive);
+    fs::remove_all(store / link);
+    fs::create_directory_symlink(outside, store / link);
+    auto before = std::distance(fs::recursive_directory_iterator(outside), {});
+
+    json library = library_named(service.ok("sync", json::array({"default"})), "default");
+    EXPECT_EQ(library["status"], "error");
+    EXPECT_EQ(library["lastError"], message);
+    Reply saved = service.call("saveProfile", json::array({bucket_form({{"id", connection}})}));
+    if (refused_at_saving)
+      EXPECT_EQ(saved.error, message);
+    else
+      EXPECT_FALSE(saved.error) << *saved.error;
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), before);
+  }
 }
 
 TEST(MemoryStandinObjectStore, ABackupGoesIntoTheBucketAndKeptKeysServeAnEdit) {

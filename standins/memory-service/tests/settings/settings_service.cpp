@@ -54,4 +54,20 @@ void enable_test_mode(const Volume& volume) {
   volume.write(volume.memory() / "settings.json", R"({"testMode":true})");
 }
 
+json library_named(const json& snapshot, const std::string& id) {
+  for (const auto& library : snapshot["libraries"])
+    if (library["id"] == id) return library;
+  return nullptr;
+}
+
+std::string connection_to(SettingsService& service, const std::filesystem::path& folder,
+                          const std::string& scope) {
+  std::filesystem::create_directories(folder);
+  json snapshot = service.ok("saveProfile", json::array({{{"name", "备份盘"},
+                                                          {"kind", "local"},
+                                                          {"scope", scope},
+                                                          {"localRoot", folder.string()}}}));
+  return snapshot["profiles"].back()["id"];
+}
+
 }  // namespace memory_standin::testing

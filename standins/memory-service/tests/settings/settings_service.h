@@ -43,4 +43,10 @@ void script_pickers(const Volume& volume, const nlohmann::json& answers);
 // Turns on the service's test mode (test libraries with two-way synchronisation).
 void enable_test_mode(const Volume& volume);
 
+// The library of that identifier in a snapshot; null when it is not there.
+nlohmann::json library_named(const nlohmann::json& snapshot, const std::string& id);
+// Saves a connection to a local folder (made as needed) for "backup" or "test"; answers its id.
+std::string connection_to(SettingsService& service, const std::filesystem::path& folder,
+                          const std::string& scope);
+
 }  // namespace memory_standin::testing
