@@ -504,6 +504,24 @@ test('a section starts at the top of the main area', async () => {
   assert.equal(await top(), 0);
 });
 
+test('scrolled down to a run\'s buttons, the environment list stays in view beside the detail card', async () => {
+  const lines = Array.from({ length: 40 }, (_, index) => `第 ${index + 1} 行`);
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS, viewport: { width: 1280, height: 820 },
+    commands: { state: () => clientState({ sessions: { [ENV_US]: session({ stage: 5, admitted: true, lines }) } }) },
+  });
+  await detail(page).locator('details').evaluate((block) => { block.open = true; });
+  await page.locator('#main').evaluate((main) => { main.scrollTop = main.scrollHeight; });
+  const seen = await page.evaluate(() => {
+    const inView = (element) => {
+      const box = element.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    };
+    return { list: inView(document.querySelector('.env-table')), stop: inView(document.querySelector('.env-detail [data-action="env-stop"]')) };
+  });
+  assert.deepEqual(seen, { list: true, stop: true });
+});
+
 test('the second click of a double-click never acts on a run control', async () => {
   const page = await openWorkspace(pages, {
     address: ENVIRONMENTS,
