@@ -576,10 +576,13 @@ test('every dialog has a head with a rule and a × named "关闭" that does what
       title: part.querySelector('h2') !== null, rule: getComputedStyle(part).borderBottomStyle,
     }));
     assert.deepEqual(head, { title: true, rule: 'solid' }, `${language}: the title above a rule`);
-    assert.notEqual(await page.evaluate(() => document.activeElement.className), 'link sheet-close',
-      `${language}: the dialog opens on a field, not on the ×`);
     await close.click();
     assert.equal(await page.locator('#sheet[open]').count(), 0, `${language}: the × closes a form`);
+    // A form without fields opens on its first button, not on the ×.
+    await openForm(page, 'env-backups');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.sheet-fields') !== null), true,
+      `${language}: the backups form opens on its first button`);
+    await close.click();
 
     // On a confirmation the × answers as "取消": nothing is removed.
     await page.locator('.env-detail [data-action="env-remove"]').click();
