@@ -221,7 +221,11 @@ TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
       << shown(id).dump();
 
   // Launching: the run is created and waits at the host's gate, so the page shows it starting.
-  auto clicked = sandbox_.driver().click(".env-table tr[data-env-row] [data-action='env-launch']");
+  // The button keeps the keyboard focus through the redraws that follow, now reading "取消".
+  constexpr std::string_view kRowLaunch = ".env-table tr[data-env-row] [data-action='env-launch']";
+  ASSERT_TRUE(sandbox_.driver().execute("document.querySelector(arguments[0]).focus();",
+                                        json::array({kRowLaunch})));
+  auto clicked = sandbox_.driver().click(kRowLaunch);
   ASSERT_TRUE(clicked) << clicked.error();
   EXPECT_TRUE(shows(id, {{"badge", "启动中"},
                          {"action", "取消"},
@@ -229,6 +233,10 @@ TEST_F(EnvironmentsE2E, ARunStartedAndStoppedByClickingShowsItsPhases) {
                          {"head", "启动检查"},
                          {"checks", {"检查中", "待检查", "待检查", "待检查", "待检查"}}}))
       << shown(id).dump();
+  EXPECT_EQ(*sandbox_.driver().execute(
+                "return document.activeElement === document.querySelector(arguments[0]);",
+                json::array({kRowLaunch})),
+            json(true));
 
   // The host starts it: the run is admitted and the page shows it running.
   ASSERT_TRUE(release_start_gate(30s)) << "the host never reached its start";
