@@ -115,6 +115,7 @@ const EN = Object.freeze({
   "、": ", ",
   "启动中": "Starting",
   "取消": "Cancel",
+  "关闭": "Close",
   "运行中": "Running",
   "显示": "Show",
   "停止中": "Stopping",

@@ -57,6 +57,13 @@ const quorlSidebar = (() => {
     }, quorlText(label()))));
   }
 
+  // A line of short parts joined by " · " breaks only between the parts ("Not yet accepted"
+  // never splits in the narrow sidebar).
+  function unbrokenParts(line) {
+    return line.split(" · ").flatMap((part, index) =>
+      [index ? " · " : null, quorlEl("span", { class: "unbroken" }, part)].filter(Boolean));
+  }
+
   // The core program's version without its remark in full-width brackets.
   function versionLine(version) {
     const line = document.getElementById("foot-version");
@@ -70,7 +77,7 @@ const quorlSidebar = (() => {
       quorlEl("span", { title: quorlText(QuorlI18n.t("仅本机保存 · 本机开发版")) },
         quorlHtml(QuorlI18n.t("仅本机保存"))),
       quorlEl("br"),
-      quorlHtml(QuorlI18n.t("本机开发版 · 尚未验收")),
+      ...unbrokenParts(quorlText(QuorlI18n.t("本机开发版 · 尚未验收"))),
       quorlEl("br"),
       quorlHtml(QuorlI18n.t("客户端版本 {version}", { version: shown })));
   }

@@ -13,17 +13,29 @@ function pageArea() {
 }
 
 function render() {
+  const focus = noteFocus();
   quorlSidebar.render({section: S.section, version: S.client ? S.client.version : null});
+  nameMainArea();
   renderMessage();
   const page = pageArea();
-  if (!page || typingInPage(page)) return;
-  const focus = noteFocus(page);
+  if (page && !typingInPage(page)) drawPage(page);
+  restoreFocus(focus);
+}
+
+function drawPage(page) {
   const openBlocks = page.querySelector("details[open]") !== null;
   // Renderers may nest lists and leave out parts with null: only nodes reach the page.
   page.replaceChildren(...[sectionContent()].flat(Infinity).filter(Boolean));
-  restoreFocus(focus);
   if (openBlocks) for (const block of page.querySelectorAll("details")) block.open = true;
   for (const box of page.querySelectorAll(".run-output")) box.scrollTop = box.scrollHeight;
+}
+
+// The main area scrolls, and a section may hold nothing that takes the focus: the area itself
+// is a stop of the Tab key (so Page Down and the arrows scroll it), named after its section.
+function nameMainArea() {
+  const main = document.getElementById("main");
+  const section = quorlNavigation.find((entry) => entry.id === S.section);
+  if (main && section) main.setAttribute("aria-label", inChinese() ? section.zh : section.en);
 }
 
 // The user is typing in a field of the page area: the redraw waits until the field loses the
@@ -35,24 +47,48 @@ function typingInPage(page) {
   return !LIVE_FIELDS.has(active.id);
 }
 
-function noteFocus(page) {
+// A redraw replaces the controls, so the focused one is found again in the new drawing: by its
+// identifier, or else by what it does and on what (its data attributes) and its place among
+// the controls that share them, since an environment's "启动" stands both in its row and in the
+// detail card. The label may change meanwhile ("启动" becomes "取消"): the control stays the same.
+const FOCUS_DATA = Object.freeze(["action", "id", "url", "section", "memoryPage", "tab", "group", "value", "lang"]);
+
+// A control that was disabled by the redraw (a command runs) cannot take the focus back: it gets
+// it once a later redraw enables it again, unless the user has put the focus elsewhere meanwhile.
+let focusAwaited = null;
+
+function focusSelector(element) {
+  if (element.id) return "#" + CSS.escape(element.id);
+  const data = FOCUS_DATA.filter((name) => element.dataset && element.dataset[name] !== undefined);
+  if (!data.length) return null;
+  const attribute = (name) => "data-" + name.replace(/[A-Z]/g, (letter) => "-" + letter.toLowerCase());
+  return element.tagName.toLowerCase() + data.map((name) => `[${attribute(name)}="${CSS.escape(element.dataset[name])}"]`).join("");
+}
+
+function noteFocus() {
   const active = document.activeElement;
-  if (!active || !active.id || !page.contains(active)) return null;
+  if (!active || active === document.body || active === document.documentElement) return focusAwaited;
+  focusAwaited = null;
+  const selector = focusSelector(active);
+  if (!selector) return null;
   const caret = typeof active.selectionStart === "number" ? [active.selectionStart, active.selectionEnd] : null;
-  return {id: active.id, caret};
+  return {element: active, selector, place: [...document.querySelectorAll(selector)].indexOf(active), caret};
 }
 
 function restoreFocus(focus) {
-  if (!focus) return;
-  const element = document.getElementById(focus.id);
-  if (!element) return;
+  if (!focus || focus.element.isConnected) return;
+  const element = document.querySelectorAll(focus.selector)[focus.place];
+  if (!element) {
+    focusAwaited = null;
+    return;
+  }
   element.focus({preventScroll: true});
-  if (focus.caret && typeof element.setSelectionRange === "function") {
-    try {
-      element.setSelectionRange(focus.caret[0], focus.caret[1]);
-    } catch {
-      // Only text-like inputs keep a caret.
-    }
+  focusAwaited = document.activeElement === element ? null : {...focus, element};
+  if (focusAwaited || !focus.caret || typeof element.setSelectionRange !== "function") return;
+  try {
+    element.setSelectionRange(focus.caret[0], focus.caret[1]);
+  } catch {
+    // Only text-like inputs keep a caret.
   }
 }
 
@@ -73,17 +109,23 @@ function note(kind, text) {
   renderMessage();
 }
 
+// The bar is rewritten only when what it says changes: a redraw that comes every second (a run's
+// heartbeat failing) would otherwise have a screen reader read the same alert again each time.
 function renderMessage() {
   const bar = document.getElementById("banner");
   if (!bar) return;
   const message = S.message;
   if (!message) {
+    if (bar.hidden && !bar.hasChildNodes()) return;
     bar.hidden = true;
     bar.className = "message";
     bar.replaceChildren();
     return;
   }
-  bar.className = "message " + message.kind;
+  const text = typeof message.text === "string" ? message.text : message.text.textContent;
+  const className = "message " + message.kind;
+  if (!bar.hidden && bar.className === className && bar.textContent === text) return;
+  bar.className = className;
   bar.setAttribute("role", message.kind === "error" ? "alert" : "status");
   bar.replaceChildren(typeof message.text === "string" ? message.text : message.text.cloneNode(true));
   bar.hidden = false;

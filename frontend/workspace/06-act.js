@@ -39,7 +39,7 @@ function confirmBox(title, body, actionLabel) {
       quorlEl(
         "div",
         {class: "sheet-confirm"},
-        quorlEl("h2", {class: "sheet-title"}, nodesOf(title)),
+        sheetHead(nodesOf(title)),
         quorlEl("p", {class: "confirm-body"}, nodesOf(body)),
         quorlEl(
           "div",
@@ -53,6 +53,22 @@ function confirmBox(title, body, actionLabel) {
     if (!sheet.open) sheet.showModal();
     sheet.querySelector('[data-action="confirm-yes"]').focus();
   });
+}
+
+// The head of the dialog: the title with an optional grey line under it, and the × that does
+// what "取消" does (closes a form, answers a confirmation as "取消"), above a rule.
+function sheetHead(title, subtitle) {
+  return quorlEl(
+    "div",
+    {class: "sheet-head"},
+    quorlEl("div", {class: "sheet-head-text"}, quorlEl("h2", {class: "sheet-title"}, title), subtitle ? quorlEl("p", {class: "sheet-sub"}, subtitle) : null),
+    quorlEl("button", {type: "button", class: "link sheet-close", "data-action": "sheet-dismiss", "aria-label": tx("关闭"), title: tx("关闭")}, "×"),
+  );
+}
+
+function dismissSheet() {
+  if (pendingConfirm !== null) answerConfirm(false);
+  else closeSheet();
 }
 
 // Texts handed to confirmBox are `T(...)` nodes or plain strings.

@@ -10,7 +10,7 @@ function renderEnvironments() {
   return [
     pageHeading("环境管理", "浏览器环境保存指纹和登录资料。每个业务渠道关联一个平台和一个环境。", ...headingActions()),
     tabBar(),
-    body,
+    quorlEl("div", {class: "tab-panel", role: "tabpanel", id: "tab-panel", "aria-labelledby": "tab-" + S.tab}, body),
   ];
 }
 
@@ -33,6 +33,8 @@ function headingActions() {
   return [quorlEl("button", {type: "button", class: "btn primary", "data-action": "quick-new", disabled: busy}, T("＋ 新建环境"))];
 }
 
+// The tab bar is one stop of the Tab key, on the chosen tab; the arrow keys, Home and End move
+// to another tab and choose it.
 function tabBar() {
   return quorlEl(
     "div",
@@ -40,7 +42,15 @@ function tabBar() {
     ...TABS.map(([tab, label]) =>
       quorlEl(
         "button",
-        {type: "button", role: "tab", id: "tab-" + tab, "data-tab": tab, "aria-selected": String(S.tab === tab)},
+        {
+          type: "button",
+          role: "tab",
+          id: "tab-" + tab,
+          "data-tab": tab,
+          "aria-selected": String(S.tab === tab),
+          "aria-controls": S.tab === tab ? "tab-panel" : null,
+          tabindex: S.tab === tab ? "0" : "-1",
+        },
         T(label),
       ),
     ),
@@ -54,6 +64,22 @@ function chooseTab(tab) {
   render();
   const button = document.getElementById("tab-" + tab);
   if (button) button.focus();
+}
+
+function onTabKey(event) {
+  const tab = event.target instanceof Element ? event.target.closest('[role="tab"][data-tab]') : null;
+  if (!tab) return;
+  const names = TABS.map(([name]) => name);
+  const at = names.indexOf(tab.dataset.tab);
+  const next = {
+    ArrowLeft: at - 1 + names.length,
+    ArrowRight: at + 1,
+    Home: 0,
+    End: names.length - 1,
+  }[event.key];
+  if (next === undefined || at < 0) return;
+  event.preventDefault();
+  chooseTab(names[next % names.length]);
 }
 
 SECTIONS.environments = renderEnvironments;

@@ -19,6 +19,7 @@ const ACTIONS = {
   "platform-remove": (button) => removePlatform(button.dataset.id),
   refresh: () => refresh(),
   "close-sheet": () => closeSheet(),
+  "sheet-dismiss": () => dismissSheet(),
   "confirm-yes": () => answerConfirm(true),
   "confirm-no": () => answerConfirm(false),
 };

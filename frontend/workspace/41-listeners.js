@@ -80,6 +80,11 @@ function onDocumentChange(event) {
   }
 }
 
+function onDocumentKey(event) {
+  if (event.altKey || event.ctrlKey || event.metaKey) return;
+  onTabKey(event);
+}
+
 function onDocumentSubmit(event) {
   event.preventDefault();
   if (typeof submitForm === "function") submitForm(event.target, event.submitter || null);

@@ -10,6 +10,7 @@ function startPage() {
   document.addEventListener("input", onDocumentInput);
   document.addEventListener("change", onDocumentChange);
   document.addEventListener("submit", onDocumentSubmit);
+  document.addEventListener("keydown", onDocumentKey);
   const sheet = document.getElementById("sheet");
   if (sheet) {
     sheet.addEventListener("keydown", onConfirmKey);

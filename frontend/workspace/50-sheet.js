@@ -20,10 +20,12 @@ function openSheet(kind, record, notice) {
   focusFirstField(sheet);
 }
 
-// The first field the user can type in or choose from, skipping those in hidden blocks.
+// The first field the user can type in or choose from, skipping those in hidden blocks; in a
+// form without one, its first button other than the × (the dialog itself would pick the ×).
 function focusFirstField(sheet) {
   const fields = sheet.querySelectorAll("input:not([type=hidden]):not([disabled]), textarea, select");
-  const first = [...fields].find((field) => !field.closest("[hidden]"));
+  const buttons = sheet.querySelectorAll("button:not(.sheet-close):not([disabled])");
+  const first = [...fields, ...buttons].find((field) => !field.closest("[hidden]"));
   if (first) first.focus({preventScroll: true});
 }
 
@@ -71,9 +73,11 @@ function setField(form, name, value) {
 // The form's buttons are held while its own command runs, so a second click cannot send it
 // twice; afterwards each goes back to its gate (the start button stays off without launching).
 // With `keepCancel` the dialog can still be closed meanwhile; the answer then goes to the bar.
+const CLOSING_ACTIONS = new Set(["close-sheet", "sheet-dismiss"]);
+
 function holdFormButtons(form, held, {keepCancel = false} = {}) {
   for (const button of form.querySelectorAll("button")) {
-    const cancel = keepCancel && button.dataset.action === "close-sheet";
+    const cancel = keepCancel && CLOSING_ACTIONS.has(button.dataset.action);
     button.disabled = (held && !cancel) || (button.dataset.gate === "launch" && !canLaunch());
   }
 }

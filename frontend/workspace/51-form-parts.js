@@ -1,14 +1,13 @@
 // The parts the forms of the dialog are made of. Labels are Chinese keys, translated here;
 // values from the client state enter as text.
 
-// One form: title, subtitle, fields, the hidden error line and the foot line with a grey note
+// One form: the head with its title and subtitle, fields, the hidden error line and the foot line with a grey note
 // (or none), "取消" and the form's own buttons.
 function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
   return quorlEl(
     "form",
     {class: "sheet-form", "data-kind": kind, "data-id": record && record.id ? String(record.id) : "", autocomplete: "off"},
-    quorlEl("h2", {class: "sheet-title"}, title),
-    subtitle ? quorlEl("p", {class: "sheet-sub"}, subtitle) : null,
+    sheetHead(title, subtitle),
     quorlEl("div", {class: "sheet-fields"}, fields),
     quorlEl("p", {class: "message form-error", hidden: true}),
     quorlEl(

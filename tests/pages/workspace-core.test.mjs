@@ -336,6 +336,34 @@ test('a failing heartbeat with launching already off shows each new failure unti
   page.expectNoErrors();
 });
 
+test('a run\'s heartbeat failing every second leaves the alert as it is', async () => {
+  const running = session({ stage: 5, admitted: true });
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS,
+    commands: {
+      state: () => clientState({ sessions: { [ENV_US]: running } }),
+      native_heartbeat: () => { throw '系统控制保活已失效'; },
+    },
+  });
+  await until(page, async () => (await barText(page)) === '系统控制保活已失效', 'the failure shown');
+  await page.evaluate(() => {
+    window.barChanges = 0;
+    new MutationObserver((records) => { window.barChanges += records.length; })
+      .observe(document.getElementById('banner'), { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  // Each failure marks the run lost again and sends its "session" event, which redraws the page.
+  const lost = session({ stage: 5, stopping: true, failed: true, ended: '系统控制保活已失效' });
+  for (let second = 0; second < 6; second += 1) {
+    await page.fire('session', { id: ENV_US, session: lost });
+    await page.clock.runFor(1000);
+    await settle(page);
+  }
+  assert.equal(await detail(page).locator('[data-action="env-stop"]').textContent(), '重试停止', 'the page was redrawn');
+  assert.equal(await page.evaluate(() => window.barChanges), 0, 'the bar was not rewritten');
+  assert.equal(await barText(page), '系统控制保活已失效');
+  page.expectNoErrors();
+});
+
 test('typing redraws only under the filters, which keep the focus and caret', async () => {
   const page = await openWorkspace(pages, { address: ENVIRONMENTS, commands: { state: () => clientState() } });
   const search = page.locator('#env-search');
@@ -474,6 +502,24 @@ test('a section starts at the top of the main area', async () => {
   assert.ok(await top() > 0, 'the environments section scrolled down');
   await page.locator('#nav [data-section="settings"]').click();
   assert.equal(await top(), 0);
+});
+
+test('scrolled down to a run\'s buttons, the environment list stays in view beside the detail card', async () => {
+  const lines = Array.from({ length: 40 }, (_, index) => `第 ${index + 1} 行`);
+  const page = await openWorkspace(pages, {
+    address: ENVIRONMENTS, viewport: { width: 1280, height: 820 },
+    commands: { state: () => clientState({ sessions: { [ENV_US]: session({ stage: 5, admitted: true, lines }) } }) },
+  });
+  await detail(page).locator('details').evaluate((block) => { block.open = true; });
+  await page.locator('#main').evaluate((main) => { main.scrollTop = main.scrollHeight; });
+  const seen = await page.evaluate(() => {
+    const inView = (element) => {
+      const box = element.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    };
+    return { list: inView(document.querySelector('.env-table')), stop: inView(document.querySelector('.env-detail [data-action="env-stop"]')) };
+  });
+  assert.deepEqual(seen, { list: true, stop: true });
 });
 
 test('the second click of a double-click never acts on a run control', async () => {

@@ -565,3 +565,45 @@ test('every section and form of this page has its English text', LIMIT, async ()
     await jpAuth.close();
   }
 });
+
+test('every dialog has a head with a rule and a × named "关闭" that does what "取消" does', LIMIT, async () => {
+  for (const [language, name] of [['zh', '关闭'], ['en', 'Close']]) {
+    const page = await workspace({ section: 'environments', language, commands: { env_remove: () => '' } });
+    const close = sheet(page).getByRole('button', { name, exact: true });
+    await openForm(page, 'quick-new');
+    assert.equal(await close.textContent(), '×', language);
+    const head = await sheet(page).locator('.sheet-head').evaluate((part) => ({
+      title: part.querySelector('h2') !== null, rule: getComputedStyle(part).borderBottomStyle,
+    }));
+    assert.deepEqual(head, { title: true, rule: 'solid' }, `${language}: the title above a rule`);
+    await close.click();
+    assert.equal(await page.locator('#sheet[open]').count(), 0, `${language}: the × closes a form`);
+    // A form without fields opens on its first button, not on the ×.
+    await openForm(page, 'env-backups');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.sheet-fields') !== null), true,
+      `${language}: the backups form opens on its first button`);
+    await close.click();
+
+    // On a confirmation the × answers as "取消": nothing is removed.
+    await page.locator('.env-detail [data-action="env-remove"]').click();
+    await close.click();
+    assert.equal(await page.locator('#sheet[open]').count(), 0, `${language}: the × closes a confirmation`);
+    await page.locator('.env-detail [data-action="env-remove"]').click();
+    await page.locator('#sheet [data-action="confirm-yes"]').click();
+    await until(() => page.callsOf('env_remove').length === 1, 'the action still removes');
+    assert.equal(page.callsOf('env_remove').length, 1, `${language}: only the confirmed removal was sent`);
+  }
+});
+
+test('the × stays usable while a form is sent, and closing then leaves the answer to the bar', LIMIT, async () => {
+  const held = deferred();
+  const page = await workspace({ section: 'environments', commands: { env_edit: () => held.promise } });
+  await openForm(page, 'env-edit');
+  await sheet(page).locator('button[type=submit]').click();
+  await until(() => page.callsOf('env_edit').length === 1, 'env_edit sent');
+  const close = sheet(page).locator('.sheet-close');
+  assert.equal(await close.isDisabled(), false);
+  await close.click();
+  held.reject(new Error('环境名称已存在'));
+  await until(async () => (await page.locator('#banner').textContent()) === '环境名称已存在', 'the refusal in the bar');
+});

@@ -1,12 +1,16 @@
 // The pages' layout at the window's minimum size, measured in the real client's engine with its
 // real fonts, in both languages: the vault page's status keeps its room, English punctuation is
 // drawn by a Latin face while Chinese stays full width (on the workspace and project-memory
-// pages alike), a dialog's buttons stay in view while its fields scroll, and a node's buttons
-// stay together on one line.
+// pages alike), a dialog's buttons stay in view while its fields scroll, a node's buttons stay
+// together on one line, and short texts break where a reader expects (the vault hint, the
+// sidebar's build line, the quick form's foot note).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "harness/page_calls.h"
 #include "road/road_world.h"
+#include "support/text.h"
 
 namespace quorl::e2e {
 namespace {
@@ -28,6 +32,28 @@ constexpr std::string_view kPunctuationWidth = R"(
   const width = probe.getBoundingClientRect().width / parseFloat(getComputedStyle(probe).fontSize);
   probe.remove();
   return width;
+)";
+
+// The lines of text of the element that matches `arguments[0]`, as the engine broke them.
+constexpr std::string_view kTextLines = R"(
+  const element = document.querySelector(arguments[0]);
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  const lines = [];
+  let lastTop = null;
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    for (let at = 0; at < text.length; at += 1) {
+      range.setStart(text, at);
+      range.setEnd(text, at + 1);
+      const box = range.getBoundingClientRect();
+      if (box.width === 0 && box.height === 0) continue;
+      const top = Math.round(box.top);
+      if (lastTop === null || Math.abs(top - lastTop) > box.height / 2) lines.push('');
+      lastTop = top;
+      lines[lines.length - 1] += text.data[at];
+    }
+  }
+  return lines.map((line) => line.trim());
 )";
 
 // Where the open dialog's submit button is, and whether a click at its middle reaches it.
@@ -97,6 +123,12 @@ class LayoutE2E : public ::testing::Test {
       EXPECT_LE(width.get<double>(), 2.2) << css << " in English";
   }
 
+  std::vector<std::string> text_lines(std::string_view css) {
+    const json lines = page(kTextLines, json::array({css}));
+    EXPECT_TRUE(lines.is_array()) << css << ": " << lines.dump();
+    return lines.is_array() ? lines.get<std::vector<std::string>>() : std::vector<std::string>{};
+  }
+
   void expect_submit_in_view(std::string_view form) {
     const json where = page(kSubmitInView);
     EXPECT_EQ(where.value("reached", false), true) << form << ": " << where.dump();
@@ -123,6 +155,14 @@ TEST_F(LayoutE2E, VaultStatusKeepsOneAndAHalfLinesAndEachLanguageHasItsFace) {
         "parseFloat(getComputedStyle(status).lineHeight);");
     EXPECT_GE(lines.get<double>(), 1.5 - 0.01) << "lines of an empty status";
     expect_punctuation_face(".vault-panel", language);
+    // The hint's lines are even: no line holds just the end of a sentence or a lone word.
+    // The hint is laid out as in the unlock form, which shows only once signed in.
+    page("document.getElementById('unlock').hidden = false;");
+    const auto hint = text_lines("#hint");
+    page("document.getElementById('unlock').hidden = true;");
+    EXPECT_GE(hint.size(), 2u) << json(hint).dump();
+    for (const auto& line : hint)
+      EXPECT_GE(text::code_points(line).size(), 6u) << "a short line in the hint: " << line;
   }
 }
 
@@ -166,6 +206,12 @@ TEST_F(LayoutE2E, DialogButtonsStayInViewAndNodeButtonsStayTogether) {
     }
     expect_punctuation_face("#page", language);
     expect_punctuation_face("#sidebar", language);
+    // The sidebar's build line breaks between its parts, never inside one.
+    const std::string_view part = language == "zh" ? "尚未验收" : "Not yet accepted";
+    const auto build_lines = text_lines("#foot-version");
+    EXPECT_TRUE(std::ranges::any_of(build_lines, [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    })) << json(build_lines).dump();
 
     click("[data-action=node-manual]");
     wait_for("return document.getElementById('sheet').open;");
@@ -179,6 +225,14 @@ TEST_F(LayoutE2E, DialogButtonsStayInViewAndNodeButtonsStayTogether) {
     click("#sheet details.more-settings > summary");
     wait_for("return document.querySelector('#sheet details.more-settings').open;");
     expect_submit_in_view("the environment form with its settings open");
+    click("#sheet [data-action=close-sheet]");
+
+    // The quick form's foot note keeps the room to read as a sentence beside or above its
+    // three buttons.
+    click("#page [data-action=quick-new]");
+    wait_for("return document.querySelector('#sheet[open] .foot-note') !== null;");
+    EXPECT_LE(text_lines("#sheet .foot-note").size(), 2u)
+        << json(text_lines("#sheet .foot-note")).dump();
     click("#sheet [data-action=close-sheet]");
 
     // The project-memory pages keep their own copy of the faces, sidebar included.
