@@ -566,16 +566,16 @@ test('every section and form of this page has its English text', LIMIT, async ()
   }
 });
 
-test('every dialog has a head with a rule and a × named "关闭" that does what "取消" does', LIMIT, async () => {
+test('every dialog has a head with a × named "关闭" that does what "取消" does, and a rule above its actions', LIMIT, async () => {
   for (const [language, name] of [['zh', '关闭'], ['en', 'Close']]) {
     const page = await workspace({ section: 'environments', language, commands: { env_remove: () => '' } });
     const close = sheet(page).getByRole('button', { name, exact: true });
     await openForm(page, 'quick-new');
     assert.equal(await close.textContent(), '×', language);
-    const head = await sheet(page).locator('.sheet-head').evaluate((part) => ({
-      title: part.querySelector('h2') !== null, rule: getComputedStyle(part).borderBottomStyle,
-    }));
-    assert.deepEqual(head, { title: true, rule: 'solid' }, `${language}: the title above a rule`);
+    const head = await sheet(page).locator('.sheet-head').evaluate((part) => part.querySelector('h2') !== null);
+    assert.equal(head, true, `${language}: the × beside the title`);
+    const rule = await sheet(page).locator('.sheet-foot').evaluate((part) => getComputedStyle(part).borderTopStyle);
+    assert.equal(rule, 'solid', `${language}: a rule above the action row`);
     await close.click();
     assert.equal(await page.locator('#sheet[open]').count(), 0, `${language}: the × closes a form`);
     // A form without fields opens on its first button, not on the ×.
