@@ -1,8 +1,8 @@
 // The project-memory settings screens in the real client against the real memory stand-in: an
 // import previewed and executed with its progress followed to the end, an export written and
-// read back as a package, a backup to a folder with a file restored from it, a configuration
-// backup restored, a test library synchronised two ways through the stand-in's object store and
-// joined from a second folder, and the other screens opened once each.
+// read back as a package, a backup to a folder with a file and one of its versions restored from
+// it, a configuration backup restored, a test library synchronised two ways through the stand-in's
+// object store and joined from a second folder, and the other screens opened once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
@@ -263,14 +263,17 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
       << "the package did not become a library: " << seen.dump();
 }
 
-TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
+TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestoredFromIt) {
   const std::string content = "# 备份核对\n\n要从备份里找回的内容 91c2\n";
   write_text(memory_.library() / "docs" / "备份核对.md", content);
   const auto disk = outside_ / "usb";
   const auto restored = outside_ / "recovered";
+  const auto restored_version = outside_ / "recovered-version";
   fs::create_directories(disk);
   fs::create_directories(restored);
-  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  fs::create_directories(restored_version);
+  script_pickers({{"chooseDirectory",
+                   json::array({disk.string(), restored.string(), restored_version.string()})}});
   open_settings();
 
   ASSERT_TRUE(memory_.click_text("设置备份"));
@@ -310,6 +313,30 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_text(copies.front()), content);
   EXPECT_TRUE(memory_.wait_text("已校验完成"));
+
+  // One version of the file: its restore dialog takes the place of the version list and stays.
+  ASSERT_TRUE(memory_.click_text("版本", ".set-recovery-files button"));
+  ASSERT_TRUE(memory_.click_text("恢复此版本", "[role=dialog] button"));
+  auto replaced = memory_.wait_for(
+      "return Array.from(document.querySelectorAll('[role=dialog]'))"
+      "    .map((d) => d.getAttribute('aria-label')).join() === '恢复到本机';",
+      json::array(), std::chrono::seconds(5));
+  ASSERT_TRUE(replaced) << replaced.error();
+  auto choose_folder = memory_.click_text("选择", "[role=dialog] button");
+  ASSERT_TRUE(choose_folder) << choose_folder.error();
+  auto chosen_again = memory_.wait_for(
+      "return document.querySelector('[role=dialog] input[readonly]')?.value === arguments[0];",
+      json::array({restored_version.string()}));
+  ASSERT_TRUE(chosen_again) << chosen_again.error();
+  ASSERT_TRUE(memory_.click_text("开始恢复", "[role=dialog] button"));
+  auto version_restored = memory_.wait_for(
+      "return document.querySelectorAll('[role=dialog]').length === 0 && "
+      "document.querySelectorAll('.set-job-row').length === 2;",
+      json::array(), std::chrono::seconds(60));
+  ASSERT_TRUE(version_restored) << version_restored.error();
+  const auto version_copies = files_named(restored_version, "备份核对.md");
+  ASSERT_EQ(version_copies.size(), 1u);
+  EXPECT_EQ(read_text(version_copies.front()), content);
 }
 
 TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElsewhere) {
@@ -330,7 +357,7 @@ TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElse
   ASSERT_TRUE(memory_.click_text("添加测试连接", "[role=dialog] button"));
   type_into(connecting, "连接名称", "本机测试存储");
   type_into(connecting, "Bucket", "quorl-memory");
-  type_into(connecting, "访问域名（可选）", "https://oss.standin.localhost");
+  type_into(connecting, "访问域名", "https://oss.standin.localhost");
   type_into(connecting, "AccessKey ID", "standin-access-key");
   type_into(connecting, "AccessKey Secret", "not-the-secret");
   ASSERT_TRUE(memory_.click_text("保存连接"));
