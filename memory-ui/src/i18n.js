@@ -93,8 +93,13 @@ export function useLanguage() {
   return {lang, preference, setPreference};
 }
 
+// "{0|one|other}" in a text is "one" when the value at position 0 is 1, else "other": English
+// counts read "1 file" and "2 files".
 function fill(text, values) {
-  return text.replace(/\{(\d+)\}/g, (_, index) => {
+  const counted = text.replace(/\{(\d+)\|([^|{}]*)\|([^|{}]*)\}/g, (_, index, one, other) =>
+    Number(values[Number(index)]) === 1 ? one : other,
+  );
+  return counted.replace(/\{(\d+)\}/g, (_, index) => {
     const value = values[Number(index)];
     return value === undefined || value === null ? '' : String(value);
   });
@@ -135,31 +140,33 @@ function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// A text of the table with placeholders as a pattern over whole lines. A placeholder with the
+// table's own words on both sides takes any value (a Chinese folder name too); one at either end
+// of the text may hold no Chinese, or "{0} 项" would turn the tail of another line into English
+// and leave its head in Chinese.
 const templates = Object.keys(EN)
   .filter((key) => /\{\d+\}/.test(key))
   .map((key) => {
+    const parts = key.split(/(\{\d+\})/);
     const order = [];
-    const source = key
-      .split(/(\{\d+\})/)
-      .map((part) => {
+    const enclosed = [];
+    const source = parts
+      .map((part, index) => {
         const placeholder = /^\{(\d+)\}$/.exec(part);
         if (!placeholder) return escapeRegExp(part);
         order.push(Number(placeholder[1]));
+        enclosed.push(parts[index - 1] !== '' && parts[index + 1] !== '');
         return '(.*?)';
       })
       .join('');
-    return {key, pattern: new RegExp(`^${source}$`, 's'), order};
+    return {key, pattern: new RegExp(`^${source}$`, 's'), order, enclosed};
   });
 
-// A progress or log line of the service: translated when the table knows it, else matched
-// against the table's texts with placeholders, else the fallback given.
 // The English of a line that fills one of the table's texts with placeholders, or null.
 function filledTemplate(message) {
-  for (const {key, pattern, order} of templates) {
+  for (const {key, pattern, order, enclosed} of templates) {
     const match = pattern.exec(message);
-    // A captured part with Chinese in it means the template matched only a tail of the line:
-    // half a translation is worse than the fallback.
-    if (!match || match.slice(1).some((part) => CHINESE.test(part))) continue;
+    if (!match || match.slice(1).some((part, index) => !enclosed[index] && CHINESE.test(part))) continue;
     const values = [];
     order.forEach((position, index) => {
       values[position] = match[index + 1];
@@ -169,11 +176,20 @@ function filledTemplate(message) {
   return null;
 }
 
+// A progress or log line of the service: translated when the table knows it, else matched
+// against the table's texts with placeholders, else the fallback given.
 export function statusText(text, fallback = 'Status updated') {
   const message = String(text ?? '');
   if (current.lang !== 'en') return message;
   if (Object.hasOwn(EN, message)) return EN[message];
   return filledTemplate(message) ?? fallback;
+}
+
+// A line of the service as the user reads it: in English the table's text where it has one,
+// else the line as written.
+export function lineText(text) {
+  const message = String(text ?? '');
+  return statusText(message, message);
 }
 
 // The text of a failure as the user sees it: in English the table's own text where it has one
