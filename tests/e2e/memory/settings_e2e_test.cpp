@@ -129,6 +129,15 @@ class SettingsE2E : public ::testing::Test {
     ASSERT_TRUE(chosen) << label << ": " << chosen.error();
   }
 
+  // In the open restore dialog, chooses `folder` (the pickers' next answer) and starts.
+  Status start_restore(const fs::path& folder) {
+    QUORL_TRY(memory_.click_text("选择", "[role=dialog] button"));
+    QUORL_TRY(memory_.wait_for(
+        "return document.querySelector('[role=dialog] input[readonly]')?.value === arguments[0];",
+        json::array({folder.string()})));
+    return memory_.click_text("开始恢复", "[role=dialog] button");
+  }
+
   // Opens the library page of the library named `name` from the settings page's list.
   void open_library(std::string_view name) {
     auto marked = memory_.wait_for(
@@ -300,11 +309,8 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestored
   ASSERT_TRUE(memory_.click_text("docs", ".set-recovery-files button"));
   check_box("备份核对.md");
   ASSERT_TRUE(memory_.click_text("恢复所选（1）"));
-  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  ASSERT_TRUE(memory_.wait_for(
-      "return document.querySelector('[role=dialog] input[readonly]').value !== '';",
-      json::array()));
-  ASSERT_TRUE(memory_.click_text("开始恢复"));
+  auto started = start_restore(restored);
+  ASSERT_TRUE(started) << started.error();
   auto recovered =
       memory_.wait_for("return document.body.innerText.includes('已校验恢复 1 个文件');",
                        json::array(), std::chrono::seconds(60));
@@ -322,13 +328,8 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestored
       "    .map((d) => d.getAttribute('aria-label')).join() === '恢复到本机';",
       json::array(), std::chrono::seconds(5));
   ASSERT_TRUE(replaced) << replaced.error();
-  auto choose_folder = memory_.click_text("选择", "[role=dialog] button");
-  ASSERT_TRUE(choose_folder) << choose_folder.error();
-  auto chosen_again = memory_.wait_for(
-      "return document.querySelector('[role=dialog] input[readonly]')?.value === arguments[0];",
-      json::array({restored_version.string()}));
-  ASSERT_TRUE(chosen_again) << chosen_again.error();
-  ASSERT_TRUE(memory_.click_text("开始恢复", "[role=dialog] button"));
+  auto started_again = start_restore(restored_version);
+  ASSERT_TRUE(started_again) << started_again.error();
   auto version_restored = memory_.wait_for(
       "return document.querySelectorAll('[role=dialog]').length === 0 && "
       "document.querySelectorAll('.set-job-row').length === 2;",
