@@ -147,3 +147,16 @@ test.each(['en', 'zh'])('times read on the 24-hour clock in %s', async (lang) =>
   expect(formatTime('2026-12-01T15:05:00')).toMatch(/15:05/);
   expect(formatTime('2026-12-01T00:30:00')).toMatch(/(^|\D)00:30/);
 });
+
+test.each([
+  ['我的资料库：备份完成，上传 4 项', '我的资料库: Backup finished, 4 items uploaded'],
+  ['测试库：同步完成，上传 1 项，下载 0 项', '测试库: Sync finished, 1 item uploaded and 0 downloaded'],
+  ['存储连接已保存：移动硬盘备份', 'Storage connection saved: 移动硬盘备份'],
+  ['我的资料库：已加入备份，备份到「移动硬盘备份」', '我的资料库: Added to the backup, backing up to "移动硬盘备份"'],
+  ['导入完成：新增 1 项，更新 0 项，跳过重复 0 项', 'Import finished: 1 added, 0 updated, 0 duplicates skipped'],
+  // A looser text must not take a line meant for another: its value would hold a sentence.
+  ['导入完成：新增 2 项，另有说明，跳过重复 0', '导入完成：新增 2 项，另有说明，跳过重复 0'],
+])('the service record %s reads in English as %s', (line, english) => {
+  useLanguage('en');
+  expect(lineText(line)).toBe(english);
+});

@@ -569,6 +569,30 @@ export default {
   '筛选': 'Filter',
   '仅失败': 'Failures only',
   '暂时没有记录。': 'Nothing recorded yet.',
+  // The service's records, after the library's name and a colon where they have one.
+  '同步完成，上传 {0} 项，下载 {1} 项': 'Sync finished, {0} {0|item|items} uploaded and {1} downloaded',
+  '备份完成，上传 {0} 项': 'Backup finished, {0} {0|item|items} uploaded',
+  '有 {0} 个文件在两边都有修改，请在冲突处理中选择要保留的内容。':
+    '{0} {0|file was|files were} changed on both sides. Choose what to keep under Conflicts.',
+  '文件仍在修改，稳定后自动继续备份': 'Files are still changing; the backup continues once they settle',
+  '已暂停，本地文件保留': 'Paused; local files are kept',
+  '已加入备份，备份到「{0}」': 'Added to the backup, backing up to "{0}"',
+  '已回读校验 {0} 个文件，与备份记录一致。': '{0} {0|file|files} read back; all match the backup record.',
+  '已回读校验 {0} 个文件，其中 {1} 个损坏或缺失，请重新备份。':
+    '{0} {0|file|files} read back; {1} damaged or missing. Back up again.',
+  '已恢复副本 {0}': 'Restored a copy: {0}',
+  '资料库已创建：{0}': 'Library created: {0}',
+  '项目已创建：{0}': 'Project created: {0}',
+  '已添加资料库：{0}': 'Library added: {0}',
+  '存储连接已保存：{0}': 'Storage connection saved: {0}',
+  '资料库已迁移到 {0}，原文件夹已保留：{1}': 'Library moved to {0}; the original folder was kept: {1}',
+  '已校验恢复 {0} 个文件到 {1}': '{0} {0|file|files} restored and verified into {1}',
+  '恢复尚未完成：{0}': 'Restore not finished: {0}',
+  '配置已导出：{0}': 'Configuration exported: {0}',
+  '资料包已导入为新的资料库：{0}': 'Package imported as a new library: {0}',
+  '已导出资料包：{0}': 'Package exported: {0}',
+  '导入完成：新增 {0} 项，更新 {1} 项，跳过重复 {2} 项': 'Import finished: {0} added, {1} updated, {2} duplicates skipped',
+  '已导入 {0} 段对话为待确认记录': '{0} {0|conversation|conversations} imported as draft records',
 
   // Conflicts page
   '刷新': 'Refresh',
