@@ -135,12 +135,6 @@ test('English counts of one are singular, of others plural, from the table and f
   expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 个资料库需要处理');
 });
 
-test('a service line without English is shown as written', () => {
-  useLanguage('en');
-  expect(lineText('同步完成，上传 0 项，下载 0 项的新说法')).toBe('同步完成，上传 0 项，下载 0 项的新说法');
-  expect(lineText('本地工作区就绪')).toBe('Local workspace ready');
-});
-
 test.each(['en', 'zh'])('times read on the 24-hour clock in %s', async (lang) => {
   const {formatTime} = await import('../src/format.js');
   useLanguage(lang);
@@ -154,7 +148,10 @@ test.each([
   ['存储连接已保存：移动硬盘备份', 'Storage connection saved: 移动硬盘备份'],
   ['我的资料库：已加入备份，备份到「移动硬盘备份」', '我的资料库: Added to the backup, backing up to "移动硬盘备份"'],
   ['导入完成：新增 1 项，更新 0 项，跳过重复 0 项', 'Import finished: 1 added, 0 updated, 0 duplicates skipped'],
-  // A looser text must not take a line meant for another: its value would hold a sentence.
+  ['本地工作区就绪', 'Local workspace ready'],
+  // Without English a line is shown as written; a looser text must not take a line meant for
+  // another, as its value would hold a sentence.
+  ['同步完成，上传 0 项，下载 0 项的新说法', '同步完成，上传 0 项，下载 0 项的新说法'],
   ['导入完成：新增 2 项，另有说明，跳过重复 0', '导入完成：新增 2 项，另有说明，跳过重复 0'],
 ])('the service record %s reads in English as %s', (line, english) => {
   useLanguage('en');
