@@ -129,6 +129,25 @@ class SettingsE2E : public ::testing::Test {
     ASSERT_TRUE(chosen) << label << ": " << chosen.error();
   }
 
+  // From the settings page: sets up a backup of the libraries to `disk` (the pickers' next
+  // answer) and backs them up once.
+  Status back_up_to_folder(const fs::path& disk) {
+    QUORL_TRY(memory_.click_text("设置备份"));
+    QUORL_TRY(memory_.click_text("本地文件夹或移动硬盘"));
+    QUORL_TRY(memory_.click_text("选择", "[role=dialog] button"));
+    QUORL_TRY(memory_.wait_for(
+        "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
+        json::array({disk.string()})));
+    QUORL_TRY(memory_.click_text("保存连接"));
+    QUORL_TRY(memory_.wait_text("备份到"));
+    QUORL_TRY(memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');",
+                               json::array()));
+    QUORL_TRY(memory_.click_text("立即备份"));
+    return memory_.wait_for(
+        "return document.body.innerText.includes('已完成 1 个资料库的云端备份。');", json::array(),
+        std::chrono::seconds(60));
+  }
+
   // In the open restore dialog, chooses `folder` (the pickers' next answer) and starts.
   Status start_restore(const fs::path& folder) {
     QUORL_TRY(memory_.click_text("选择", "[role=dialog] button"));
@@ -285,23 +304,7 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestored
                    json::array({disk.string(), restored.string(), restored_version.string()})}});
   open_settings();
 
-  ASSERT_TRUE(memory_.click_text("设置备份"));
-  ASSERT_TRUE(memory_.click_text("本地文件夹或移动硬盘"));
-  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  auto chosen = memory_.wait_for(
-      "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
-      json::array({disk.string()}));
-  ASSERT_TRUE(chosen) << chosen.error();
-  ASSERT_TRUE(memory_.click_text("保存连接"));
-  ASSERT_TRUE(memory_.wait_text("备份到"));
-  auto attached =
-      memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');", json::array());
-  ASSERT_TRUE(attached) << attached.error();
-
-  ASSERT_TRUE(memory_.click_text("立即备份"));
-  auto backed_up =
-      memory_.wait_for("return document.body.innerText.includes('已完成 1 个资料库的云端备份。');",
-                       json::array(), std::chrono::seconds(60));
+  auto backed_up = back_up_to_folder(disk);
   ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
 
   ASSERT_TRUE(memory_.click_text("找回资料"));
@@ -338,6 +341,32 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestored
   const auto version_copies = files_named(restored_version, "备份核对.md");
   ASSERT_EQ(version_copies.size(), 1u);
   EXPECT_EQ(read_text(version_copies.front()), content);
+}
+
+TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowInEnglish) {
+  const auto disk = outside_ / "usb";
+  fs::create_directories(disk);
+  script_pickers({{"chooseDirectory", json::array({disk.string()})}});
+  open_settings();
+  auto backed_up = back_up_to_folder(disk);
+  ASSERT_TRUE(backed_up) << backed_up.error();
+  open_library("我的资料库");
+
+  ASSERT_TRUE(memory_.driver().set_window_size(1080, 680));
+  ASSERT_TRUE(memory_.wait_for("return window.innerWidth === 1080;", json::array()));
+  ASSERT_TRUE(memory_.click_text("English", "#language button"));
+  ASSERT_TRUE(memory_.wait_text("Same as last backup"));
+  // Every state, size and time cell holds its text whole; only a long name may be cut.
+  auto cut = memory_.script(
+      "return Array.from(document.querySelectorAll('.set-table td:not(:first-child)'))"
+      "    .filter((cell) => cell.scrollWidth > cell.clientWidth).map((cell) => "
+      "cell.textContent);");
+  ASSERT_TRUE(cut) << cut.error();
+  EXPECT_EQ(*cut, json::array());
+  auto wider = memory_.script(
+      "const table = document.querySelector('.set-table');"
+      "return table.scrollWidth > table.parentElement.clientWidth;");
+  EXPECT_EQ(wider.value_or(json()), json(false));
 }
 
 TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElsewhere) {
