@@ -16,6 +16,8 @@ export function formatTime(value) {
     day: '2-digit',
     hour: '2-digit',
     minute: '2-digit',
+    // 24-hour in both languages, as the workspace pages write times.
+    hourCycle: 'h23',
   });
 }
 

@@ -93,8 +93,13 @@ export function useLanguage() {
   return {lang, preference, setPreference};
 }
 
+// "{0|one|other}" in a text is "one" when the value at position 0 is 1, else "other": English
+// counts read "1 file" and "2 files".
 function fill(text, values) {
-  return text.replace(/\{(\d+)\}/g, (_, index) => {
+  const counted = text.replace(/\{(\d+)\|([^|{}]*)\|([^|{}]*)\}/g, (_, index, one, other) =>
+    Number(values[Number(index)]) === 1 ? one : other,
+  );
+  return counted.replace(/\{(\d+)\}/g, (_, index) => {
     const value = values[Number(index)];
     return value === undefined || value === null ? '' : String(value);
   });
@@ -135,31 +140,46 @@ function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// A text of the table with placeholders as a pattern over whole lines, the texts with the most
+// words of their own tried first. A placeholder with the table's own words on both sides may
+// hold a Chinese name (a folder, a library), and so may one that meets the words at a
+// full-width colon ("NAME：…", "…：NAME"), as the service joins a name to its text; a name holds
+// no sentence punctuation. Any other placeholder at either end of the text may hold no Chinese,
+// or "{0} 项" would turn the tail of another line into English and leave its head in Chinese.
 const templates = Object.keys(EN)
   .filter((key) => /\{\d+\}/.test(key))
   .map((key) => {
+    const parts = key.split(/(\{\d+\})/);
     const order = [];
-    const source = key
-      .split(/(\{\d+\})/)
-      .map((part) => {
+    const enclosed = [];
+    const source = parts
+      .map((part, index) => {
         const placeholder = /^\{(\d+)\}$/.exec(part);
         if (!placeholder) return escapeRegExp(part);
         order.push(Number(placeholder[1]));
+        const before = parts[index - 1];
+        const after = parts[index + 1];
+        enclosed.push((before !== '' && after !== '') || before.endsWith('：') || after.startsWith('：'));
         return '(.*?)';
       })
       .join('');
-    return {key, pattern: new RegExp(`^${source}$`, 's'), order};
-  });
+    const words = parts.filter((part) => !/^\{\d+\}$/.test(part)).join('').length;
+    return {key, pattern: new RegExp(`^${source}$`, 's'), order, enclosed, words};
+  })
+  .sort((a, b) => b.words - a.words);
 
-// A progress or log line of the service: translated when the table knows it, else matched
-// against the table's texts with placeholders, else the fallback given.
+const SENTENCE_MARKS = /[，。；！？]/;
+
+function mayHold(part, enclosed) {
+  if (!CHINESE.test(part)) return true;
+  return enclosed && !SENTENCE_MARKS.test(part);
+}
+
 // The English of a line that fills one of the table's texts with placeholders, or null.
 function filledTemplate(message) {
-  for (const {key, pattern, order} of templates) {
+  for (const {key, pattern, order, enclosed} of templates) {
     const match = pattern.exec(message);
-    // A captured part with Chinese in it means the template matched only a tail of the line:
-    // half a translation is worse than the fallback.
-    if (!match || match.slice(1).some((part) => CHINESE.test(part))) continue;
+    if (!match || !match.slice(1).every((part, index) => mayHold(part, enclosed[index]))) continue;
     const values = [];
     order.forEach((position, index) => {
       values[position] = match[index + 1];
@@ -169,11 +189,24 @@ function filledTemplate(message) {
   return null;
 }
 
+// A progress or log line of the service: translated when the table knows it, else matched
+// against the table's texts with placeholders, else the fallback given.
 export function statusText(text, fallback = 'Status updated') {
   const message = String(text ?? '');
   if (current.lang !== 'en') return message;
   if (Object.hasOwn(EN, message)) return EN[message];
   return filledTemplate(message) ?? fallback;
+}
+
+// A line of the service as the user reads it: in English the table's text where it has one
+// (for "NAME：TEXT", the name and the English of the text), else the line as written.
+export function lineText(text) {
+  const message = String(text ?? '');
+  const whole = statusText(message, null);
+  if (whole !== null) return whole;
+  const colon = message.indexOf('：');
+  const rest = colon > 0 ? statusText(message.slice(colon + 1), null) : null;
+  return rest === null ? message : `${message.slice(0, colon)}: ${rest}`;
 }
 
 // The text of a failure as the user sees it: in English the table's own text where it has one

@@ -1,12 +1,12 @@
 // Which screen is shown. The first screen comes from the address's fragment; every later
 // change of screen, and every open dialog, is an entry of the page's own history, so the
 // system's back gesture closes a dialog before it leaves a screen.
-import {useEffect, useRef, useSyncExternalStore} from 'react';
+import {useSyncExternalStore} from 'react';
+import {DIALOG_KEY} from './components/dialogLayers.js';
 import {createStore} from './store.js';
 
 export const PAGES = Object.freeze(['projects', 'memory', 'agent-access', 'settings']);
 const ROUTE_KEY = 'quorlMemoryRoute';
-const DIALOG_KEY = 'quorlMemoryDialog';
 
 export function routeFromHash(hash) {
   if (hash === '#memory') return {page: 'memory'};
@@ -52,38 +52,6 @@ export function startRouter(win = window) {
 export function useRoute() {
   const route = useSyncExternalStore(routeStore.subscribe, routeStore.get, routeStore.get);
   return route ?? routeFromHash(window.location.hash);
-}
-
-// The dialogs open in a history entry, innermost last.
-function openDialogs(state = window.history.state) {
-  const held = state && state[DIALOG_KEY];
-  return Array.isArray(held) ? held : [];
-}
-
-// Puts an open dialog into the history: going back asks it to close; closing it otherwise takes
-// its entry back out. A dialog may refuse to close (unsaved edits), so the entry the back
-// gesture left is put back at once and goes only when the dialog does: a second back then asks
-// the dialog again instead of leaving the page behind it.
-export function useDialogHistory(open, onClose) {
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    if (!open) return undefined;
-    const id = `${Date.now()}-${Math.random()}`;
-    const held = window.history.state || {};
-    const entry = {...held, [ROUTE_KEY]: held[ROUTE_KEY], [DIALOG_KEY]: [...openDialogs(held), id]};
-    window.history.pushState(entry, '');
-    const onPop = () => {
-      if (openDialogs().includes(id)) return;
-      window.history.pushState(entry, '');
-      close.current();
-    };
-    window.addEventListener('popstate', onPop);
-    return () => {
-      window.removeEventListener('popstate', onPop);
-      if (openDialogs().at(-1) === id) window.history.back();
-    };
-  }, [open]);
 }
 
 // History state of the page (not of a screen): merged into the current entry.

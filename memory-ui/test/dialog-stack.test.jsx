@@ -3,7 +3,7 @@ import {act, useState} from 'react';
 import {Dialog as MemoryDialog} from '../src/components/Dialog.jsx';
 import {Dialog as SettingsDialog} from '../src/settings/ui.jsx';
 import {openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
-import {byText, click, mount, type} from './render.jsx';
+import {byText, click, historySettles, historyStepsLater, mount, type} from './render.jsx';
 
 settingsTestHooks();
 
@@ -15,7 +15,10 @@ afterEach(async () => {
 
 const titles = () => Array.from(document.querySelectorAll('[role="dialog"]')).map((element) => element.getAttribute('aria-label'));
 const escape = () => act(async () => window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})));
-const back = () => act(async () => window.history.back());
+const back = async () => {
+  await act(async () => window.history.back());
+  await historySettles();
+};
 
 const GESTURES = [
   ['Escape', escape],
@@ -59,10 +62,12 @@ function Nested({Dialog}) {
 
 test.each(
   GESTURES.flatMap(([name, gesture]) => [
-    [name, 'memory', gesture, MemoryDialog],
-    [name, 'settings', gesture, SettingsDialog],
+    [name, 'memory', 'at once', gesture, MemoryDialog],
+    [name, 'settings', 'at once', gesture, SettingsDialog],
+    [name, 'memory', 'later', gesture, MemoryDialog],
   ]),
-)('%s over a %s dialog that refuses to close keeps both open', async (_, _kind, gesture, Dialog) => {
+)('%s over a %s dialog that refuses to close keeps both open (history steps %s)', async (_, _kind, steps, gesture, Dialog) => {
+  if (steps === 'later') historyStepsLater();
   window.history.replaceState({quorlMemoryRoute: {page: 'memory'}}, '', '/memory/index.html#memory');
   view = await mount(<Nested Dialog={Dialog} />);
   await click(byText(document.body, 'open inner'));
@@ -72,8 +77,10 @@ test.each(
 
   await click(byText(document.body, 'allow'));
   await gesture();
+  await historySettles();
   expect(titles()).toEqual(['outer']);
   await gesture();
+  await historySettles();
   expect(titles()).toEqual([]);
   expect(window.history.state.quorlMemoryDialog).toBeUndefined();
 });

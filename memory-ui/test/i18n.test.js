@@ -1,5 +1,5 @@
 import {afterEach, describe, expect, test} from 'vitest';
-import {errorText, lockErrorText, quorlResolveLanguage, setPreference, startLanguage, statusText, tr} from '../src/i18n.js';
+import {errorText, lineText, lockErrorText, quorlResolveLanguage, setPreference, startLanguage, statusText, tr} from '../src/i18n.js';
 
 function useLanguage(value) {
   setPreference(value);
@@ -84,4 +84,80 @@ describe('texts', () => {
     useLanguage('zh');
     expect(statusText('未知的进度', 'Processing')).toBe('未知的进度');
   });
+});
+
+// Each refusal of the object store and of the storage connections, as the memory service writes
+// it, names in English the field to check and keeps the values (a Chinese folder name too).
+test.each([
+  [
+    '无法连接地域 oss-cn-shenzhen 的公共访问域名：本机不能访问外部对象存储。请在“访问域名”中填写本机对象存储的地址 https://oss.standin.localhost。',
+    'Cannot reach the public endpoint of region oss-cn-shenzhen: this computer cannot reach outside object storage. In "Endpoint", enter the address of this computer\'s object storage, https://oss.standin.localhost.',
+  ],
+  [
+    '无法连接访问域名 https://oss-cn-shenzhen.aliyuncs.com：本机只能连接本机对象存储 https://oss.standin.localhost，请检查地址。',
+    'Cannot reach the endpoint https://oss-cn-shenzhen.aliyuncs.com: this computer connects only to its own object storage, https://oss.standin.localhost. Check the address.',
+  ],
+  [
+    'Bucket 名称无效：My_Bucket。名称为 3 到 63 个小写字母、数字或短横线，不能以短横线开头或结尾。',
+    'Invalid bucket name: My_Bucket. A bucket name has 3 to 63 lower-case letters, digits or hyphens, and neither starts nor ends with a hyphen.',
+  ],
+  ['Bucket 不存在：quorl-other。请检查名称后重试。', 'The bucket quorl-other does not exist. Check the name and try again.'],
+  [
+    'Bucket quorl-memory 位于地域 oss-cn-shenzhen，不在 oss-cn-hangzhou。请把地域改为 oss-cn-shenzhen。',
+    'The bucket quorl-memory is in region oss-cn-shenzhen, not in oss-cn-hangzhou. Change the region to oss-cn-shenzhen.',
+  ],
+  ['请填写 AccessKey ID 和 AccessKey Secret。', 'Enter the AccessKey ID and AccessKey Secret.'],
+  [
+    'AccessKey ID 不存在或无权访问 Bucket quorl-memory，请检查后重新填写。',
+    'The AccessKey ID does not exist or has no access to the bucket quorl-memory. Check it and enter it again.',
+  ],
+  ['AccessKey Secret 不正确，请检查后重新填写。', 'The AccessKey Secret is incorrect. Check it and enter it again.'],
+  ['路径前缀无效：../outside', 'Invalid path prefix: ../outside'],
+  [
+    '备份位置不可用：/media/用户/移动硬盘。请确认移动硬盘已连接，或在连接设置中重新选择文件夹。',
+    'The backup location is unavailable: /media/用户/移动硬盘. Make sure the removable disk is connected, or choose the folder again in the connection settings.',
+  ],
+  ['找不到这个存储连接，请刷新后重新选择。', 'This storage connection no longer exists. Refresh and choose again.'],
+  [
+    '本机无法连接这种存储服务（s3），此连接不能使用：请改用本机对象存储、本地文件夹或移动硬盘。',
+    "This computer cannot connect to this kind of storage service (s3), so the connection cannot be used. Use this computer's object storage, a local folder or a removable disk instead.",
+  ],
+])('the storage refusal %s has its own English', (message, english) => {
+  useLanguage('en');
+  expect(errorText(`Error invoking remote method 'saveProfile': ${message}`)).toBe(english);
+});
+
+test('English counts of one are singular, of others plural, from the table and from a filled line', () => {
+  useLanguage('en');
+  expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 library needs attention');
+  expect(tr('{0} 个资料库需要处理', null, 2)).toBe('2 libraries need attention');
+  expect(tr('{0} 个文件有冲突，需要选择保留哪个版本。', null, 1)).toBe('1 file has a conflict; choose which version to keep.');
+  expect(tr('{0} 个文件有冲突，需要选择保留哪个版本。', null, 3)).toBe('3 files have conflicts; choose which version to keep.');
+  expect(tr('{0} / {1} 个文件', null, 0, 1)).toBe('0 / 1 file');
+  expect(statusText('已完成 1 个资料库的云端备份。')).toBe('Cloud backup finished for 1 library.');
+  useLanguage('zh');
+  expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 个资料库需要处理');
+});
+
+test.each(['en', 'zh'])('times read on the 24-hour clock in %s', async (lang) => {
+  const {formatTime} = await import('../src/format.js');
+  useLanguage(lang);
+  expect(formatTime('2026-12-01T15:05:00')).toMatch(/15:05/);
+  expect(formatTime('2026-12-01T00:30:00')).toMatch(/(^|\D)00:30/);
+});
+
+test.each([
+  ['我的资料库：备份完成，上传 4 项', '我的资料库: Backup finished, 4 items uploaded'],
+  ['测试库：同步完成，上传 1 项，下载 0 项', '测试库: Sync finished, 1 item uploaded and 0 downloaded'],
+  ['存储连接已保存：移动硬盘备份', 'Storage connection saved: 移动硬盘备份'],
+  ['我的资料库：已加入备份，备份到「移动硬盘备份」', '我的资料库: Added to the backup, backing up to "移动硬盘备份"'],
+  ['导入完成：新增 1 项，更新 0 项，跳过重复 0 项', 'Import finished: 1 added, 0 updated, 0 duplicates skipped'],
+  ['本地工作区就绪', 'Local workspace ready'],
+  // Without English a line is shown as written; a looser text must not take a line meant for
+  // another, as its value would hold a sentence.
+  ['同步完成，上传 0 项，下载 0 项的新说法', '同步完成，上传 0 项，下载 0 项的新说法'],
+  ['导入完成：新增 2 项，另有说明，跳过重复 0', '导入完成：新增 2 项，另有说明，跳过重复 0'],
+])('the service record %s reads in English as %s', (line, english) => {
+  useLanguage('en');
+  expect(lineText(line)).toBe(english);
 });

@@ -1,6 +1,7 @@
 // Mounting components for the page tests, with the providers every screen expects, and small
 // helpers to find and operate controls by their text.
 import {act} from 'react';
+import {vi} from 'vitest';
 import {createRoot} from 'react-dom/client';
 import {NoticeLines, NoticeProvider} from '../src/notices.jsx';
 
@@ -59,4 +60,17 @@ export async function type(element, value) {
     setter.call(element, value);
     element.dispatchEvent(new Event(element.tagName === 'SELECT' ? 'change' : 'input', {bubbles: true}));
   });
+}
+
+// A browser takes a step back in history as a task of its own, after whatever the page does at
+// once; the test's document would take it at once. (Undone with the test's other mocks.)
+export function historyStepsLater() {
+  const {go} = window.history;
+  vi.spyOn(window.history, 'go').mockImplementation((delta) => setTimeout(() => go.call(window.history, delta)));
+  vi.spyOn(window.history, 'back').mockImplementation(() => window.history.go(-1));
+}
+
+// Lets the steps already taken land, and those they lead to.
+export async function historySettles() {
+  for (let round = 0; round < 3; round += 1) await act(() => new Promise((resolve) => setTimeout(resolve)));
 }

@@ -2,7 +2,7 @@ import {expect, test} from 'vitest';
 import {act} from 'react';
 import {fixture} from './fake-client.js';
 import {connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
-import {byText, click, settle} from './render.jsx';
+import {byText, click, settle, type} from './render.jsx';
 
 // Every service answer with its Chinese data replaced, so whatever Chinese is left on screen is
 // one of our own texts without its English.
@@ -82,4 +82,66 @@ test.each([
   expect(dialog).not.toBeNull();
   expect(untranslated(dialog)).toEqual([]);
   await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})));
+});
+
+// The service's own Chinese, as it writes it: what the table knows reads in English.
+const REFUSED_LOCATION = '备份位置不可用：/media/用户/移动硬盘。请确认移动硬盘已连接，或在连接设置中重新选择文件夹。';
+
+test('in English, a library page reads its error, its one conflict and its file actions in English', async () => {
+  const snapshot = snapshotOf({
+    libraries: [library('lib-t', {syncMode: 'sync', profileId: 'oss', status: 'conflict', lastError: REFUSED_LOCATION, counts: {conflicts: 1}})],
+    profiles: [connection('oss', {kind: 'oss', scope: 'test'})],
+    testMode: true,
+  });
+  const file = {path: '计划.md', name: '计划.md', kind: 'file', size: 12, modifiedAt: '2026-12-01T09:00:00.000Z', location: 'synced'};
+  view = (
+    await openSettings({route: {sub: 'library', libraryId: 'lib-t'}, snapshot, handlers: {listFiles: () => ({path: '', entries: [file]})}, lang: 'en'})
+  ).view;
+  expect(view.container.textContent).toContain(
+    'The backup location is unavailable: /media/用户/移动硬盘. Make sure the removable disk is connected',
+  );
+  expect(view.container.textContent).toContain('1 file has a conflict; choose which version to keep.');
+  await click(view.container.querySelector('.set-table tbody tr'));
+  const actions = view.container.querySelector('.set-selection');
+  expect(byText(actions, 'Version history')).toBeDefined();
+  expect(untranslated(actions).filter((text) => !text.includes('计划.md'))).toEqual([]);
+});
+
+test('in English, the configuration backups say where they are kept in English', async () => {
+  const notice = '配置备份只保存在本机，最多保留 20 份；恢复前会先自动保存当前配置。资料文件本身不在配置备份里。';
+  view = (await openSettings({handlers: {configurationBackups: () => ({...fixture('configurationBackups'), notice})}, lang: 'en'}))
+    .view;
+  for (const details of view.container.querySelectorAll('details')) details.open = true;
+  await settle();
+  expect(view.container.textContent).toContain('Configuration backups are kept on this computer only, at most 20;');
+  expect(view.container.textContent).not.toContain('配置备份');
+});
+
+test('in English, a new backup connection is named in English and the object store refusal names its field', async () => {
+  const refusal = 'AccessKey ID 不存在或无权访问 Bucket quorl-memory，请检查后重新填写。';
+  const client = await openSettings({
+    route: {sub: 'cloud-backup'},
+    snapshot: snapshotOf(),
+    handlers: {saveProfile: () => Promise.reject(refusal)},
+    lang: 'en',
+  });
+  view = client.view;
+  await click(byText(view.container, 'Add cloud connection'));
+  const dialog = document.querySelector('[role="dialog"]');
+  const fields = Object.fromEntries(
+    Array.from(dialog.querySelectorAll('label.set-field')).map((field) => [
+      field.querySelector('.set-label').textContent,
+      field.querySelector('input'),
+    ]),
+  );
+  expect(fields['Connection name'].value).toBe('My cloud backup');
+  expect(fields.Endpoint.placeholder).toBe('https://oss.standin.localhost');
+  await type(fields.Bucket, 'quorl-memory');
+  await type(fields['AccessKey ID'], 'someone-else');
+  await type(fields['AccessKey Secret'], 'standin-secret-key');
+  await click(byText(dialog, 'Save connection'));
+  await settle();
+  expect(dialog.querySelector('.message.error').textContent).toBe(
+    'The AccessKey ID does not exist or has no access to the bucket quorl-memory. Check it and enter it again.',
+  );
 });

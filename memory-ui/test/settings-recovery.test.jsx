@@ -1,7 +1,7 @@
 import {expect, test} from 'vitest';
 import {fixture} from './fake-client.js';
 import {argsOf, connection, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
-import {byText, click, hasText, settle} from './render.jsx';
+import {byText, click, hasText, historySettles, historyStepsLater, settle} from './render.jsx';
 
 let view = null;
 settingsTestHooks();
@@ -9,7 +9,7 @@ settingsTestHooks();
 const SNAPSHOT = snapshotOf({profiles: [connection('oss-test', {kind: 'oss', scope: 'test'}), connection('disk')]});
 const SCOPE = {profileId: 'disk', libraryId: 'lib-7d1f0c2a'};
 
-async function open(restoreBackup) {
+async function open(restoreBackup, extra = {}) {
   const opened = await openSettings({
     route: {sub: 'recovery'},
     snapshot: SNAPSHOT,
@@ -21,6 +21,7 @@ async function open(restoreBackup) {
         entries: [{...fixture('listRecoveryFiles').entries[0], path: `memory/records-${args.offset ?? 0}`}],
         nextOffset: args.offset ? undefined : 50,
       }),
+      ...extra,
     },
   });
   view = opened.view;
@@ -61,4 +62,32 @@ test.each([
   ]);
   expect(hasText(view.container, text)).toBe(true);
   expect(argsOf(client, 'recoveryJobs')).toHaveLength(2);
+});
+
+test('restoring one version of a file opens the restore dialog in place of the version list, and it stays', async () => {
+  historyStepsLater();
+  const version = {revisionId: 'rev-0a1b2c3d4e5f6789', createdAt: '2026-03-02T08:15:00Z', size: 2048, deleted: false};
+  const client = await open(() => ({...fixture('restoreBackup'), status: 'complete', completedFiles: 1}), {
+    listRecoveryFiles: () => ({entries: [{path: 'notes/计划.md', name: '计划.md', kind: 'file', size: 2048, modifiedAt: version.createdAt}], nextOffset: null}),
+    recoveryHistory: () => ({versions: [version]}),
+  });
+  await click(byText(view.container, '版本', '.set-recovery-files button'));
+  await settle();
+  await click(byText(document.body, '恢复此版本'));
+  await historySettles();
+  const titles = () => Array.from(document.querySelectorAll('[role="dialog"]')).map((d) => d.getAttribute('aria-label'));
+  expect(titles()).toEqual(['恢复到本机']);
+  expect(window.history.state.quorlMemoryDialog).toHaveLength(1);
+
+  const dialog = document.querySelector('[role="dialog"]');
+  await click(byText(dialog, '选择'));
+  await settle();
+  await click(byText(dialog, '开始恢复'));
+  await settle();
+  await historySettles();
+  expect(argsOf(client, 'restoreBackup')).toEqual([
+    [{...SCOPE, paths: ['notes/计划.md'], revisionId: version.revisionId, destinationParent: '/home/user/恢复副本'}],
+  ]);
+  expect(titles()).toEqual([]);
+  expect(window.history.state.quorlMemoryDialog).toBeUndefined();
 });

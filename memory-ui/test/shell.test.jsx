@@ -3,8 +3,9 @@ import {installBridge} from '../src/bridge.js';
 import {setPreference} from '../src/i18n.js';
 import {ReadFailures} from '../src/shell/ReadFailures.jsx';
 import {Sidebar} from '../src/shell/Sidebar.jsx';
+import {StatusBar} from '../src/shell/StatusBar.jsx';
 import {requestSnapshot, resetSnapshotState} from '../src/snapshot.js';
-import {fakeClient} from './fake-client.js';
+import {fakeClient, fixture} from './fake-client.js';
 import {byText, click, hasText, mount, settle} from './render.jsx';
 
 let view = null;
@@ -49,4 +50,20 @@ test.each([
 ])('section %s (environment %s) is opened as %s', async (section, environment, address) => {
   const {sectionAddress} = await import('../src/navigation.js');
   expect(sectionAddress(section, environment, '?environment=env-1')).toBe(address);
+});
+
+test('in English the status line shows a service line it has no English for as written, red when it failed', async () => {
+  const line = '本轮同步没有完成：新的说法';
+  const logs = [
+    {id: 'log-1', time: '2026-12-01T08:00:00Z', level: 'success', message: '本地工作区就绪'},
+    {id: 'log-2', time: '2026-12-01T09:00:00Z', level: 'error', message: line},
+  ];
+  installBridge(fakeClient({handlers: {snapshot: () => ({...fixture('snapshot'), logs, running: false})}}).api);
+  setPreference('en');
+  view = await mount(<StatusBar />);
+  await requestSnapshot();
+  await settle();
+  const bar = view.container.querySelector('.quorl-statusbar');
+  expect(bar.firstElementChild.textContent).toBe(line);
+  expect(bar.classList.contains('is-error')).toBe(true);
 });

@@ -1,23 +1,26 @@
 // A modal dialog. While it is open it has an entry in the page's history, so the back gesture
 // closes it; Escape (when it is the top dialog) and the close button ask `onClose` too.
 import {tr} from '../i18n.js';
-import {useDialogHistory} from '../router.js';
-import {useEscapeCloses} from './dialogLayers.js';
+import {useDialogLayer} from './dialogLayers.js';
 
 export function Dialog({title, onClose, children, footer = null, size = '', className = ''}) {
-  useDialogHistory(true, onClose);
-  useEscapeCloses(onClose);
+  useDialogLayer(onClose);
   return (
     <div className="dialog-backdrop">
-      <div className={`dialog ${size} ${className}`} role="dialog" aria-modal="true" aria-label={title}>
-        <div className="dialog-head">
+      <div
+        className={['dialog', size, className].filter(Boolean).join(' ')}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+      >
+        <header className="dialog-head">
           <h2>{title}</h2>
           <button type="button" className="link close" onClick={onClose} aria-label={tr('关闭')}>
             ×
           </button>
-        </div>
+        </header>
         <div className="dialog-body">{children}</div>
-        {footer && <div className="dialog-foot">{footer}</div>}
+        {footer && <footer className="dialog-foot">{footer}</footer>}
       </div>
     </div>
   );

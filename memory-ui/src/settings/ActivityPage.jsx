@@ -2,7 +2,7 @@
 import {useState} from 'react';
 import {backupLibraries} from '../backup-status.js';
 import {brain} from '../bridge.js';
-import {statusText, tr} from '../i18n.js';
+import {lineText, statusText, tr} from '../i18n.js';
 import {formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {offerSnapshot, useSnapshot} from '../snapshot.js';
@@ -78,10 +78,7 @@ export function ActivityPage() {
             <li key={entry.id} className={`set-log-${entry.level === 'error' ? 'error' : entry.level === 'success' ? 'success' : 'info'}`}>
               <span className="set-muted">{formatTime(entry.time)}</span>
               <span>
-                {statusText(
-                  entry.message,
-                  entry.level === 'success' ? 'Operation completed' : entry.level === 'error' ? 'Operation failed' : 'Status updated',
-                )}
+                {lineText(entry.message)}
               </span>
               {entry.libraryId && <span className="set-muted">{libraryById(snapshot, entry.libraryId)?.name ?? ''}</span>}
             </li>

@@ -2,7 +2,7 @@
 // to bring local-only libraries in.
 import {useState} from 'react';
 import {backupLibraries, backupStatus, backupStatusText} from '../backup-status.js';
-import {tr} from '../i18n.js';
+import {errorText, tr} from '../i18n.js';
 import {formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
@@ -86,7 +86,7 @@ export function BackupSection() {
           <dd>{backupStatusText(status, formatTime)}</dd>
         </div>
       </dl>
-      {firstError && <p className="message error">{firstError}</p>}
+      {firstError && <p className="message error">{errorText(firstError)}</p>}
       {localOnly.length > 0 && (
         <div className="message warning set-inline">
           <span>{tr('{0} 个资料库仅保存在本机。', null, localOnly.length)}</span>

@@ -1,7 +1,7 @@
 // Configuration backups kept on this computer, and going back to one of them.
 import {useCallback, useEffect, useState} from 'react';
 import {brain} from '../bridge.js';
-import {tr} from '../i18n.js';
+import {lineText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {bumpRefresh, offerSnapshot, useSnapshot} from '../snapshot.js';
@@ -62,7 +62,7 @@ export function ConfigurationBackups() {
       }
     >
       {running && <p className="message warning">{tr(TASK_RUNNING)}</p>}
-      {list?.notice && <p className="footnote">{list.notice}</p>}
+      {list?.notice && <p className="footnote">{lineText(list.notice)}</p>}
       <div className="set-actions">
         <button type="button" className="btn" disabled={running || action.busy} onClick={backUpNow}>
           {tr('立即备份配置')}

@@ -6,7 +6,7 @@ import {offerSnapshot, useSnapshot} from '../snapshot.js';
 import {ErrorLine, Section, Switch, useAction} from './ui.jsx';
 
 const LANGUAGES = Object.freeze([
-  ['system', '跟随系统', 'System'],
+  ['system', '跟随系统', 'Follow system'],
   ['zh', '中文', '中文'],
   ['en', 'English', 'English'],
 ]);

@@ -1,7 +1,7 @@
 // One library: its state, its backup or synchronisation, and its files.
 import {useEffect, useMemo, useState} from 'react';
 import {brain} from '../bridge.js';
-import {tr} from '../i18n.js';
+import {errorText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
@@ -208,7 +208,7 @@ function LibraryStrip({library, profile, snapshot}) {
         </div>
       )}
       <ErrorLine error={action.error} />
-      {libraryError(library) && <p className="message error">{libraryError(library)}</p>}
+      {libraryError(library) && <p className="message error">{errorText(libraryError(library))}</p>}
       {conflictCount(library) > 0 && (
         <div className="message warning set-inline">
           <span>{tr('{0} 个文件有冲突，需要选择保留哪个版本。', null, conflictCount(library))}</span>

@@ -11,6 +11,9 @@ import {Dialog, ErrorLine, Field, FolderPicker, DialogFooter, useAction} from '.
 const NAME_LIMIT = 80;
 export const BACKUP_PREFIX = 'recallory-backups/my-workspace/';
 export const TEST_PREFIX = 'recallory-test/my-first-test/';
+// The one object store this computer reaches: the memory service's own, under this address.
+// Any other endpoint, and none, is refused when the connection is saved or used.
+export const LOCAL_STORE_ENDPOINT = 'https://oss.standin.localhost';
 
 function initialForm(profile, purpose) {
   if (profile) {
@@ -30,7 +33,7 @@ function initialForm(profile, purpose) {
   const test = purpose === 'test';
   return {
     id: newId(),
-    name: test ? '' : '我的云端备份',
+    name: test ? '' : tr('我的云端备份'),
     target: test ? 'test' : 'oss',
     localRoot: '',
     region: 'oss-cn-shenzhen',
@@ -162,10 +165,10 @@ export function StorageConnectionDialog({profile = null, purpose = 'backup', onC
                 <input value={form.bucket} onChange={(event) => set({bucket: event.target.value})} />
               </Field>
             </div>
-            <Field label={tr('访问域名（可选）')}>
+            <Field label={tr('访问域名')} hint={tr('本机只能连接本机对象存储，请填写 {0}。', null, LOCAL_STORE_ENDPOINT)}>
               <input
                 value={form.endpoint}
-                placeholder="https://oss-cn-shenzhen.aliyuncs.com"
+                placeholder={LOCAL_STORE_ENDPOINT}
                 onChange={(event) => set({endpoint: event.target.value})}
               />
             </Field>

@@ -2,8 +2,8 @@
 // shown in place, dialogs that live in the page's history, sections and fields.
 import {useCallback, useEffect, useRef, useState} from 'react';
 import {errorText, tr} from '../i18n.js';
-import {useEscapeCloses} from '../components/dialogLayers.js';
-import {navigate, useDialogHistory} from '../router.js';
+import {Dialog as SharedDialog} from '../components/Dialog.jsx';
+import {navigate} from '../router.js';
 
 // One action at a time per place; its failure stays beside it until the next attempt.
 export function useAction() {
@@ -64,30 +64,9 @@ export function ErrorLine({error}) {
   );
 }
 
-export function Dialog({title, onClose, children, footer, wide = false, className = ''}) {
-  const close = useRef(onClose);
-  close.current = onClose;
-  useDialogHistory(true, () => close.current());
-  useEscapeCloses(() => close.current());
-  return (
-    <div className="dialog-backdrop">
-      <div
-        className={['dialog', wide ? 'wide' : '', className].filter(Boolean).join(' ')}
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-      >
-        <header className="dialog-head">
-          <h2>{title}</h2>
-          <button type="button" className="link close" onClick={() => close.current()} aria-label={tr('关闭')}>
-            ×
-          </button>
-        </header>
-        <div className="dialog-body">{children}</div>
-        {footer && <footer className="dialog-foot">{footer}</footer>}
-      </div>
-    </div>
-  );
+// The settings screens' dialogs name their wider size by a flag.
+export function Dialog({wide = false, ...rest}) {
+  return <SharedDialog size={wide ? 'wide' : ''} {...rest} />;
 }
 
 // A dialog's footer: Cancel, then the confirming button, which submits the form whose id is

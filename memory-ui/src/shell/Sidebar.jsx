@@ -73,7 +73,7 @@ export function Sidebar() {
         {!collapsed && (
           <div id="language" className="quorl-language" role="group" aria-label="Language / 语言">
             {[
-              ['system', tr('跟随系统', 'System')],
+              ['system', tr('跟随系统')],
               ['en', 'English'],
               ['zh', '中文'],
             ].map(([value, label]) => (

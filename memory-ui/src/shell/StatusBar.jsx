@@ -1,5 +1,5 @@
 // The status line at the bottom; it opens the activity page.
-import {statusText, tr} from '../i18n.js';
+import {lineText, statusText, tr} from '../i18n.js';
 import {navigate} from '../router.js';
 import {useSnapshot} from '../snapshot.js';
 
@@ -10,8 +10,12 @@ export function StatusBar() {
     null,
   );
   let text = tr('本地工作区就绪');
-  if (snapshot?.running) text = statusText(snapshot.progress?.message ?? '', 'Processing');
-  else if (latest) text = statusText(latest.message, 'Status updated');
+  // A line the English table does not know is shown as the service wrote it: the user still
+  // reads what happened, and an error line stays red.
+  if (snapshot?.running) {
+    const message = snapshot.progress?.message ?? '';
+    text = statusText(message, message || 'Processing');
+  } else if (latest) text = lineText(latest.message);
   return (
     <button
       type="button"

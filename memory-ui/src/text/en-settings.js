@@ -74,7 +74,7 @@ export default {
   '手动备份': 'Manual backup',
   '每天': 'Daily',
   '每周': 'Weekly',
-  '每 {0} 分钟': 'Every {0} minutes',
+  '每 {0} 分钟': 'Every {0} {0|minute|minutes}',
   '手动同步': 'Manual sync',
   '通用项目': 'General project',
   '研发项目': 'Development project',
@@ -124,9 +124,9 @@ export default {
   ' · 超过 32 MiB': ' · over 32 MiB',
   '保存到': 'Save to',
   '导入所选（{0}）': 'Import selected ({0})',
-  '已导入 {0} 个对话，保存为待确认记录。': '{0} conversations imported as draft records.',
+  '已导入 {0} 个对话，保存为待确认记录。': '{0} {0|conversation|conversations} imported as draft records.',
   '新增 {0}，更新 {1}，重复 {2}，私密内容略过 {3}。': '{0} added, {1} updated, {2} duplicates, {3} private items skipped.',
-  '{0} 个对话没有导入：': '{0} conversations were not imported:',
+  '{0} 个对话没有导入：': '{0} {0|conversation was|conversations were} not imported:',
   '请先添加本地资料库。': 'Add a local library first.',
 
   // File import and export
@@ -150,7 +150,7 @@ export default {
   '把资料库导出为一个资料包，可在别的电脑上导入。': 'Export your libraries as one package that another computer can import.',
   '正在导出…': 'Exporting…',
   '导出资料包': 'Export package',
-  '已导出 {0} 个文件，共 {1}。': '{0} files exported, {1} in all.',
+  '已导出 {0} 个文件，共 {1}。': '{0} {0|file|files} exported, {1} in all.',
   '{0} 项受保护或私密的内容没有导出。': '{0} protected or private items were not exported.',
   '无法写入所选文件夹“{0}”，请选择其他保存位置。': 'The folder “{0}” cannot be written to. Choose another place to save.',
 
@@ -169,14 +169,14 @@ export default {
   '正在备份…': 'Backing up…',
   '立即备份': 'Back up now',
   '更改': 'Change',
-  '已完成 {0} 个资料库的云端备份。': 'Cloud backup finished for {0} libraries.',
+  '已完成 {0} 个资料库的云端备份。': 'Cloud backup finished for {0} {0|library|libraries}.',
   '备份任务已结束，请查看各资料库的完成或等待状态。':
     'The backup has ended. Check each library for what finished and what is waiting.',
 
   // General
   '通用': 'General',
   '界面语言': 'Interface language',
-  '跟随系统': 'System',
+  '跟随系统': 'Follow system',
   '登录后启动 Quorl': 'Start Quorl at login',
   '登录后打开 Quorl 并启动备份计划。如旧 Cairn 也会启动，可在系统登录项中单独关闭。':
     'Opens Quorl at login and starts the backup schedule. If the old Cairn starts too, turn it off separately in the system login items.',
@@ -194,8 +194,8 @@ export default {
   '新的四位 PIN': 'New four-digit PIN',
   '再次输入 PIN': 'Enter the PIN again',
   '保存后会生成新的恢复码，请立即保存。': 'Saving creates a new recovery code. Keep it somewhere safe right away.',
-  '{0} 分钟': '{0} minutes',
-  '电脑闲置 {0} 分钟后自动锁定。': 'Locks after {0} minutes of inactivity.',
+  '{0} 分钟': '{0} {0|minute|minutes}',
+  '电脑闲置 {0} 分钟后自动锁定。': 'Locks after {0} {0|minute|minutes} of inactivity.',
   '自动锁定已关闭；启用应用锁后重新打开应用需要 PIN。':
     'Auto-lock is off; with the app lock on, reopening the app asks for the PIN.',
   '保存': 'Save',
@@ -206,6 +206,9 @@ export default {
   '立即备份配置': 'Back up configuration now',
   '打开配置备份目录': 'Open the backup folder',
   '还没有配置备份。': 'No configuration backups yet.',
+  '配置备份只保存在本机，最多保留 20 份；恢复前会先自动保存当前配置。资料文件本身不在配置备份里。':
+    'Configuration backups are kept on this computer only, at most 20; the current configuration is saved before each restore. Your files themselves are not part of a configuration backup.',
+  '配置备份只在本机保存，最多保留 20 份。': 'Configuration backups are kept on this computer only, at most 20.',
   '手动保存': 'Saved manually',
   '升级前保护': 'Before upgrade',
   '恢复前保护': 'Before restore',
@@ -262,7 +265,7 @@ export default {
   '确认配置变更': 'Confirm configuration changes',
   '只有确认后才会应用以下变更。': 'These changes are applied only after you confirm.',
   '配置内容没有变化。': 'Nothing in the configuration changes.',
-  '（{0} 个文件）': ' ({0} files)',
+  '（{0} 个文件）': ' ({0} {0|file|files})',
   '确认应用': 'Apply',
   '设置已应用': 'Settings applied',
   '更换资料库位置': 'Move the library',
@@ -305,13 +308,15 @@ export default {
   '添加存储连接': 'Add storage connection',
   '编辑存储连接': 'Edit storage connection',
   '连接名称': 'Connection name',
+  '我的云端备份': 'My cloud backup',
   '例如：我的深圳备份': 'For example: My Shenzhen backup',
   '阿里云 OSS（异地云端）': 'Alibaba Cloud OSS (off-site)',
   '本地文件夹或移动硬盘': 'Local folder or removable disk',
   '备份位置': 'Backup location',
   '备份会保存在所选文件夹的“Cairn Backups”子文件夹里。': 'Backups go into the "Cairn Backups" folder inside the chosen folder.',
   '地域（Region）': 'Region',
-  '访问域名（可选）': 'Endpoint (optional)',
+  '访问域名': 'Endpoint',
+  '本机只能连接本机对象存储，请填写 {0}。': 'This computer connects only to its own object storage: enter {0}.',
   '路径前缀（可选）': 'Path prefix (optional)',
   '测试前缀须以 recallory-test/ 开头。': 'A test prefix starts with recallory-test/.',
   '备份保存在 recallory-backups/ 下。': 'Backups are kept under recallory-backups/.',
@@ -324,6 +329,25 @@ export default {
   '测试连接的前缀必须以 recallory-test/ 开头。': 'The prefix of a test connection must start with recallory-test/.',
   '备份前缀必须位于 recallory-backups/ 下。': 'The backup prefix must lie under recallory-backups/.',
   '存储连接已保存': 'Storage connection saved',
+  // The object store's and the connections' refusals, each naming the field to check.
+  '无法连接地域 {0} 的公共访问域名：本机不能访问外部对象存储。请在“访问域名”中填写本机对象存储的地址 {1}。':
+    "Cannot reach the public endpoint of region {0}: this computer cannot reach outside object storage. In \"Endpoint\", enter the address of this computer's object storage, {1}.",
+  '无法连接访问域名 {0}：本机只能连接本机对象存储 {1}，请检查地址。':
+    "Cannot reach the endpoint {0}: this computer connects only to its own object storage, {1}. Check the address.",
+  'Bucket 名称无效：{0}。名称为 3 到 63 个小写字母、数字或短横线，不能以短横线开头或结尾。':
+    'Invalid bucket name: {0}. A bucket name has 3 to 63 lower-case letters, digits or hyphens, and neither starts nor ends with a hyphen.',
+  'Bucket 不存在：{0}。请检查名称后重试。': 'The bucket {0} does not exist. Check the name and try again.',
+  'Bucket {0} 位于地域 {1}，不在 {2}。请把地域改为 {1}。':
+    'The bucket {0} is in region {1}, not in {2}. Change the region to {1}.',
+  'AccessKey ID 不存在或无权访问 Bucket {0}，请检查后重新填写。':
+    'The AccessKey ID does not exist or has no access to the bucket {0}. Check it and enter it again.',
+  'AccessKey Secret 不正确，请检查后重新填写。': 'The AccessKey Secret is incorrect. Check it and enter it again.',
+  '路径前缀无效：{0}': 'Invalid path prefix: {0}',
+  '备份位置不可用：{0}。请确认移动硬盘已连接，或在连接设置中重新选择文件夹。':
+    'The backup location is unavailable: {0}. Make sure the removable disk is connected, or choose the folder again in the connection settings.',
+  '找不到这个存储连接，请刷新后重新选择。': 'This storage connection no longer exists. Refresh and choose again.',
+  '本机无法连接这种存储服务（{0}），此连接不能使用：请改用本机对象存储、本地文件夹或移动硬盘。':
+    "This computer cannot connect to this kind of storage service ({0}), so the connection cannot be used. Use this computer's object storage, a local folder or a removable disk instead.",
 
   // Cloud backup page
   '云端备份': 'Cloud backup',
@@ -364,7 +388,7 @@ export default {
   '正在等待文件稳定，之后会自动继续备份。': 'Waiting for files to settle; the backup continues by itself afterwards.',
   '任务已暂停，本地文件保留。可再次点击重试。': 'The task was paused; local files are kept. Click again to retry.',
   '本轮尚未全部完成，请查看传输记录后重试。': 'This round did not finish completely. Check the activity, then retry.',
-  '本轮备份已完成并校验，上传 {0} 项。': 'Backup finished and verified; {0} items uploaded.',
+  '本轮备份已完成并校验，上传 {0} 项。': 'Backup finished and verified; {0} {0|item|items} uploaded.',
   '本轮同步已完成。': 'Sync finished.',
   '立即同步': 'Sync now',
   '备份到 OSS': 'Back up to OSS',
@@ -380,7 +404,7 @@ export default {
   '下次运行': 'Next run',
   '重试时间': 'Retry at',
   '上次成功': 'Last success',
-  '{0} 个文件有冲突，需要选择保留哪个版本。': '{0} files have conflicts; choose which version to keep.',
+  '{0} 个文件有冲突，需要选择保留哪个版本。': '{0} {0|file has a conflict|files have conflicts}; choose which version to keep.',
   '查看冲突': 'View conflicts',
   '上一级': 'Up one level',
   '搜索当前文件夹': 'Search this folder',
@@ -450,6 +474,7 @@ export default {
 
   // File history and preview
   '版本历史': 'Version history',
+  '历史版本': 'Version history',
   '还没有保存过的版本。': 'No saved versions yet.',
   '当前': 'Current',
   '已删除': 'Deleted',
@@ -471,11 +496,11 @@ export default {
   '项目（可选）': 'Project (optional)',
   '不指定项目': 'No project',
   '选择导入文件': 'Choose files to import',
-  '已选择 {0} 个文件': '{0} files chosen',
+  '已选择 {0} 个文件': '{0} {0|file|files} chosen',
   '也可以直接粘贴文字': 'Or paste text here',
   '预览导入': 'Preview import',
   '请选择导入文件，或粘贴要导入的文字。': 'Choose files to import, or paste the text to import.',
-  '共 {0} 项待处理。': '{0} items to process.',
+  '共 {0} 项待处理。': '{0} {0|item|items} to process.',
   '新增': 'New',
   '更新': 'Update',
   '重复': 'Duplicate',
@@ -505,7 +530,7 @@ export default {
   '没有找到备份': 'No backups found',
   '恢复点': 'Recovery point',
   '保留的最新内容': 'Latest retained contents',
-  '{0} 个文件': '{0} files',
+  '{0} 个文件': '{0} {0|file|files}',
   '重新发现备份': 'Look for backups again',
   '文件': 'Files',
   '恢复所选（{0}）': 'Restore selected ({0})',
@@ -516,12 +541,12 @@ export default {
   '加载更多': 'Load more',
   '恢复到本机': 'Restore to this computer',
   '恢复整个备份。': 'Restore the whole backup.',
-  '恢复所选的 {0} 项。': 'Restore the {0} selected items.',
+  '恢复所选的 {0} 项。': 'Restore the {0} selected {0|item|items}.',
   '恢复的内容会放进所选文件夹里的一个新文件夹，不会覆盖资料库里的文件。':
     'Restored files go into a new folder inside the chosen folder and never overwrite the library\'s files.',
   '开始恢复': 'Start restoring',
   '请选择保存恢复副本的本地文件夹。': 'Choose a local folder for the restored copy.',
-  '已校验恢复 {0} 个文件': '{0} files restored and verified',
+  '已校验恢复 {0} 个文件': '{0} {0|file|files} restored and verified',
   '恢复尚未完成，已完成内容保留，请查看恢复任务':
     'The restore did not finish; what was restored is kept. See the recovery jobs.',
   '恢复此版本': 'Restore this version',
@@ -529,7 +554,7 @@ export default {
   '还没有恢复任务。': 'No recovery jobs yet.',
   '恢复中': 'Restoring',
   '已校验完成': 'Completed and verified',
-  '{0} / {1} 个文件': '{0} / {1} files',
+  '{0} / {1} 个文件': '{0} / {1} {1|file|files}',
   '打开恢复目录': 'Open recovery folder',
   '重试': 'Retry',
   '恢复尚未完成，请查看本次结果': 'The restore did not finish; see this run\'s result',
@@ -544,6 +569,30 @@ export default {
   '筛选': 'Filter',
   '仅失败': 'Failures only',
   '暂时没有记录。': 'Nothing recorded yet.',
+  // The service's records, after the library's name and a colon where they have one.
+  '同步完成，上传 {0} 项，下载 {1} 项': 'Sync finished, {0} {0|item|items} uploaded and {1} downloaded',
+  '备份完成，上传 {0} 项': 'Backup finished, {0} {0|item|items} uploaded',
+  '有 {0} 个文件在两边都有修改，请在冲突处理中选择要保留的内容。':
+    '{0} {0|file was|files were} changed on both sides. Choose what to keep under Conflicts.',
+  '文件仍在修改，稳定后自动继续备份': 'Files are still changing; the backup continues once they settle',
+  '已暂停，本地文件保留': 'Paused; local files are kept',
+  '已加入备份，备份到「{0}」': 'Added to the backup, backing up to "{0}"',
+  '已回读校验 {0} 个文件，与备份记录一致。': '{0} {0|file|files} read back; all match the backup record.',
+  '已回读校验 {0} 个文件，其中 {1} 个损坏或缺失，请重新备份。':
+    '{0} {0|file|files} read back; {1} damaged or missing. Back up again.',
+  '已恢复副本 {0}': 'Restored a copy: {0}',
+  '资料库已创建：{0}': 'Library created: {0}',
+  '项目已创建：{0}': 'Project created: {0}',
+  '已添加资料库：{0}': 'Library added: {0}',
+  '存储连接已保存：{0}': 'Storage connection saved: {0}',
+  '资料库已迁移到 {0}，原文件夹已保留：{1}': 'Library moved to {0}; the original folder was kept: {1}',
+  '已校验恢复 {0} 个文件到 {1}': '{0} {0|file|files} restored and verified into {1}',
+  '恢复尚未完成：{0}': 'Restore not finished: {0}',
+  '配置已导出：{0}': 'Configuration exported: {0}',
+  '资料包已导入为新的资料库：{0}': 'Package imported as a new library: {0}',
+  '已导出资料包：{0}': 'Package exported: {0}',
+  '导入完成：新增 {0} 项，更新 {1} 项，跳过重复 {2} 项': 'Import finished: {0} added, {1} updated, {2} duplicates skipped',
+  '已导入 {0} 段对话为待确认记录': '{0} {0|conversation|conversations} imported as draft records',
 
   // Conflicts page
   '刷新': 'Refresh',

@@ -1,9 +1,9 @@
 // The project-memory settings screens in the real client against the real memory stand-in: an
 // import previewed and executed with its progress followed to the end, an export written and
-// read back as a package, a backup to a folder with a file restored from it, a configuration
-// backup restored, a test library synchronised two ways through the stand-in's object store and
-// joined from a second folder, a test library whose shared copy vanished stopping without
-// deleting anything, and the other screens opened once each.
+// read back as a package, a backup to a folder with a file and one of its versions restored from
+// it, a configuration backup restored, a test library synchronised two ways through the stand-in's
+// object store and joined from a second folder, a test library whose shared copy vanished
+// stopping without deleting anything, and the other screens opened once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
@@ -128,6 +128,34 @@ class SettingsE2E : public ::testing::Test {
   void choose_in(std::string_view dialog, std::string_view label, std::string_view value) {
     auto chosen = memory_.choose(field(dialog, label), value);
     ASSERT_TRUE(chosen) << label << ": " << chosen.error();
+  }
+
+  // From the settings page: sets up a backup of the libraries to `disk` (the pickers' next
+  // answer) and backs them up once.
+  Status back_up_to_folder(const fs::path& disk) {
+    QUORL_TRY(memory_.click_text("设置备份"));
+    QUORL_TRY(memory_.click_text("本地文件夹或移动硬盘"));
+    QUORL_TRY(memory_.click_text("选择", "[role=dialog] button"));
+    QUORL_TRY(memory_.wait_for(
+        "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
+        json::array({disk.string()})));
+    QUORL_TRY(memory_.click_text("保存连接"));
+    QUORL_TRY(memory_.wait_text("备份到"));
+    QUORL_TRY(memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');",
+                               json::array()));
+    QUORL_TRY(memory_.click_text("立即备份"));
+    return memory_.wait_for(
+        "return document.body.innerText.includes('已完成 1 个资料库的云端备份。');", json::array(),
+        std::chrono::seconds(60));
+  }
+
+  // In the open restore dialog, chooses `folder` (the pickers' next answer) and starts.
+  Status start_restore(const fs::path& folder) {
+    QUORL_TRY(memory_.click_text("选择", "[role=dialog] button"));
+    QUORL_TRY(memory_.wait_for(
+        "return document.querySelector('[role=dialog] input[readonly]')?.value === arguments[0];",
+        json::array({folder.string()})));
+    return memory_.click_text("开始恢复", "[role=dialog] button");
   }
 
   // Opens the library page of the library named `name` from the settings page's list.
@@ -264,33 +292,20 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
       << "the package did not become a library: " << seen.dump();
 }
 
-TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
+TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestoredFromIt) {
   const std::string content = "# 备份核对\n\n要从备份里找回的内容 91c2\n";
   write_text(memory_.library() / "docs" / "备份核对.md", content);
   const auto disk = outside_ / "usb";
   const auto restored = outside_ / "recovered";
+  const auto restored_version = outside_ / "recovered-version";
   fs::create_directories(disk);
   fs::create_directories(restored);
-  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  fs::create_directories(restored_version);
+  script_pickers({{"chooseDirectory",
+                   json::array({disk.string(), restored.string(), restored_version.string()})}});
   open_settings();
 
-  ASSERT_TRUE(memory_.click_text("设置备份"));
-  ASSERT_TRUE(memory_.click_text("本地文件夹或移动硬盘"));
-  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  auto chosen = memory_.wait_for(
-      "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
-      json::array({disk.string()}));
-  ASSERT_TRUE(chosen) << chosen.error();
-  ASSERT_TRUE(memory_.click_text("保存连接"));
-  ASSERT_TRUE(memory_.wait_text("备份到"));
-  auto attached =
-      memory_.wait_for("return !document.body.innerText.includes('仅保存在本机');", json::array());
-  ASSERT_TRUE(attached) << attached.error();
-
-  ASSERT_TRUE(memory_.click_text("立即备份"));
-  auto backed_up =
-      memory_.wait_for("return document.body.innerText.includes('已完成 1 个资料库的云端备份。');",
-                       json::array(), std::chrono::seconds(60));
+  auto backed_up = back_up_to_folder(disk);
   ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
 
   ASSERT_TRUE(memory_.click_text("找回资料"));
@@ -298,11 +313,8 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   ASSERT_TRUE(memory_.click_text("docs", ".set-recovery-files button"));
   check_box("备份核对.md");
   ASSERT_TRUE(memory_.click_text("恢复所选（1）"));
-  ASSERT_TRUE(memory_.click_text("选择", "[role=dialog] button"));
-  ASSERT_TRUE(memory_.wait_for(
-      "return document.querySelector('[role=dialog] input[readonly]').value !== '';",
-      json::array()));
-  ASSERT_TRUE(memory_.click_text("开始恢复"));
+  auto started = start_restore(restored);
+  ASSERT_TRUE(started) << started.error();
   auto recovered =
       memory_.wait_for("return document.body.innerText.includes('已校验恢复 1 个文件');",
                        json::array(), std::chrono::seconds(60));
@@ -311,6 +323,51 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileIsRestoredFromIt) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_text(copies.front()), content);
   EXPECT_TRUE(memory_.wait_text("已校验完成"));
+
+  // One version of the file: its restore dialog takes the place of the version list and stays.
+  ASSERT_TRUE(memory_.click_text("版本", ".set-recovery-files button"));
+  ASSERT_TRUE(memory_.click_text("恢复此版本", "[role=dialog] button"));
+  auto replaced = memory_.wait_for(
+      "return Array.from(document.querySelectorAll('[role=dialog]'))"
+      "    .map((d) => d.getAttribute('aria-label')).join() === '恢复到本机';",
+      json::array(), std::chrono::seconds(5));
+  ASSERT_TRUE(replaced) << replaced.error();
+  auto started_again = start_restore(restored_version);
+  ASSERT_TRUE(started_again) << started_again.error();
+  auto version_restored = memory_.wait_for(
+      "return document.querySelectorAll('[role=dialog]').length === 0 && "
+      "document.querySelectorAll('.set-job-row').length === 2;",
+      json::array(), std::chrono::seconds(60));
+  ASSERT_TRUE(version_restored) << version_restored.error();
+  const auto version_copies = files_named(restored_version, "备份核对.md");
+  ASSERT_EQ(version_copies.size(), 1u);
+  EXPECT_EQ(read_text(version_copies.front()), content);
+}
+
+TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowInEnglish) {
+  const auto disk = outside_ / "usb";
+  fs::create_directories(disk);
+  script_pickers({{"chooseDirectory", json::array({disk.string()})}});
+  open_settings();
+  auto backed_up = back_up_to_folder(disk);
+  ASSERT_TRUE(backed_up) << backed_up.error();
+  open_library("我的资料库");
+
+  ASSERT_TRUE(memory_.driver().set_window_size(1080, 680));
+  ASSERT_TRUE(memory_.wait_for("return window.innerWidth === 1080;", json::array()));
+  ASSERT_TRUE(memory_.click_text("English", "#language button"));
+  ASSERT_TRUE(memory_.wait_text("Same as last backup"));
+  // Every state, size and time cell holds its text whole; only a long name may be cut.
+  auto cut = memory_.script(
+      "return Array.from(document.querySelectorAll('.set-table td:not(:first-child)'))"
+      "    .filter((cell) => cell.scrollWidth > cell.clientWidth).map((cell) => "
+      "cell.textContent);");
+  ASSERT_TRUE(cut) << cut.error();
+  EXPECT_EQ(*cut, json::array());
+  auto wider = memory_.script(
+      "const table = document.querySelector('.set-table');"
+      "return table.scrollWidth > table.parentElement.clientWidth;");
+  EXPECT_EQ(wider.value_or(json()), json(false));
 }
 
 TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElsewhere) {
@@ -331,7 +388,7 @@ TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElse
   ASSERT_TRUE(memory_.click_text("添加测试连接", "[role=dialog] button"));
   type_into(connecting, "连接名称", "本机测试存储");
   type_into(connecting, "Bucket", "quorl-memory");
-  type_into(connecting, "访问域名（可选）", "https://oss.standin.localhost");
+  type_into(connecting, "访问域名", "https://oss.standin.localhost");
   type_into(connecting, "AccessKey ID", "standin-access-key");
   type_into(connecting, "AccessKey Secret", "not-the-secret");
   ASSERT_TRUE(memory_.click_text("保存连接"));
