@@ -9,12 +9,13 @@ import projects from './text/en-projects.js';
 import memory from './text/en-memory.js';
 import access from './text/en-access.js';
 import settings from './text/en-settings.js';
+import fileErrors from './text/en-file-errors.js';
 
 export const LANGUAGE_KEY = 'quorl.language';
 export const LANGUAGE_EVENT = 'recallory-language';
 const PREFERENCES = Object.freeze(['system', 'zh', 'en']);
 
-export const EN = Object.freeze({...shell, ...projects, ...memory, ...access, ...settings});
+export const EN = Object.freeze({...shell, ...projects, ...memory, ...access, ...settings, ...fileErrors});
 
 export function quorlResolveLanguage(preference, browser) {
   if (preference === 'en' || preference === 'zh') return preference;
@@ -170,21 +171,42 @@ const templates = Object.keys(EN)
 
 const SENTENCE_MARKS = /[，。；！？]/;
 
-function mayHold(part, enclosed) {
-  if (!CHINESE.test(part)) return true;
-  return enclosed && !SENTENCE_MARKS.test(part);
+// A placeholder's value as the English reads it, or null where the text does not fit. Between
+// the table's own words a value may itself be a line the table knows, alone or after a name and
+// a colon, as when the service puts a failure after "备份未完成：": it reads in English too. A
+// bare name stays as written, even one that happens to be a word of the table.
+function filledValue(part, enclosed) {
+  if (!CHINESE.test(part)) return part;
+  if (!enclosed) return null;
+  const english = filledTemplate(part) ?? namedLine(part);
+  if (english !== null) return english;
+  return SENTENCE_MARKS.test(part) ? null : part;
 }
 
 // The English of a line that fills one of the table's texts with placeholders, or null.
 function filledTemplate(message) {
   for (const {key, pattern, order, enclosed} of templates) {
     const match = pattern.exec(message);
-    if (!match || !match.slice(1).every((part, index) => mayHold(part, enclosed[index]))) continue;
+    if (!match) continue;
+    const parts = match.slice(1).map((part, index) => filledValue(part, enclosed[index]));
+    if (parts.includes(null)) continue;
     const values = [];
     order.forEach((position, index) => {
-      values[position] = match[index + 1];
+      values[position] = parts[index];
     });
     return fill(EN[key], values);
+  }
+  return null;
+}
+
+// "NAME：TEXT" with TEXT a text of the table: the name as written and the English of the text.
+// A name may hold a full-width colon itself, so each colon is tried in turn.
+function namedLine(message) {
+  for (let colon = message.indexOf('：'); colon !== -1; colon = message.indexOf('：', colon + 1)) {
+    if (colon === 0) continue;
+    const rest = message.slice(colon + 1);
+    const english = Object.hasOwn(EN, rest) ? EN[rest] : filledTemplate(rest);
+    if (english !== null) return `${message.slice(0, colon)}: ${english}`;
   }
   return null;
 }
@@ -204,9 +226,7 @@ export function lineText(text) {
   const message = String(text ?? '');
   const whole = statusText(message, null);
   if (whole !== null) return whole;
-  const colon = message.indexOf('：');
-  const rest = colon > 0 ? statusText(message.slice(colon + 1), null) : null;
-  return rest === null ? message : `${message.slice(0, colon)}: ${rest}`;
+  return namedLine(message) ?? message;
 }
 
 // The text of a failure as the user sees it: in English the table's own text where it has one

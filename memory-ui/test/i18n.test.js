@@ -127,6 +127,59 @@ test.each([
   expect(errorText(`Error invoking remote method 'saveProfile': ${message}`)).toBe(english);
 });
 
+// The service's failures to read or write a file, alone, inside the sync run's failure and after
+// a head, and its refusals to follow a link: English around the values as written, a Chinese
+// path holding a full-width colon included.
+const KEPT_BACK = '本轮没有传送或改动它们，其他位置的副本保持不变。';
+const UNCHANGED = 'this run did not transfer or change';
+test.each([
+  [
+    '无法读取文件 /home/用户/笔记：草稿/会议.md：没有访问权限',
+    'Cannot read the file /home/用户/笔记：草稿/会议.md: permission denied',
+  ],
+  [
+    '无法写入文件 /home/用户/资料库/.quorl/state.json：磁盘空间不足',
+    'Cannot write the file /home/用户/资料库/.quorl/state.json: not enough disk space',
+  ],
+  [
+    '无法读取文件 /home/用户/资料库/视频素材：这个位置是文件夹，不是文件',
+    'Cannot read the file /home/用户/资料库/视频素材: this location is a folder, not a file',
+  ],
+  ['无法写入文件 /media/移动硬盘/备份/a.md：系统错误（错误码 71）', 'Cannot write the file /media/移动硬盘/备份/a.md: system error (code 71)'],
+  [
+    `有 1 个文件读取失败，${KEPT_BACK}无法读取文件 /home/用户/资料库/笔记/周报.md：读写中途出错，磁盘或存储报告输入输出错误。请检查文件所在的磁盘后再试。`,
+    `1 file could not be read; ${UNCHANGED} it, and the copies elsewhere are unchanged. Cannot read the file /home/用户/资料库/笔记/周报.md: reading or writing failed partway; the disk or storage reported an input/output error. Check the disk the file is on, then try again.`,
+  ],
+  [
+    `有 3 个文件读取失败，${KEPT_BACK}无法读取文件 /home/用户/资料库/设计：终稿.psd：不是可以读写的普通文件（另有 2 个）。请检查文件所在的磁盘后再试。`,
+    `3 files could not be read; ${UNCHANGED} them, and the copies elsewhere are unchanged. Cannot read the file /home/用户/资料库/设计：终稿.psd: not a regular file that can be read or written (and 2 more). Check the disk the files are on, then try again.`,
+  ],
+  [
+    '备份未完成：无法写入文件 /home/用户/资料库/.quorl/sync.json：所在位置只读',
+    'Backup not finished: Cannot write the file /home/用户/资料库/.quorl/sync.json: the location is read-only',
+  ],
+  [
+    '恢复尚未完成：笔记/周报.md：无法写入文件 /home/用户/恢复/笔记/周报.md：文件名或路径过长',
+    'Restore not finished: 笔记/周报.md: Cannot write the file /home/用户/恢复/笔记/周报.md: the file name or path is too long',
+  ],
+  [
+    'Bucket quorl-memory 的文件夹经过链接，已拒绝访问。对象存储不跟随链接，只读写自己文件夹内的内容。',
+    'The folder of the bucket quorl-memory goes through a link, so access was refused. The object storage does not follow links; it reads and writes only inside its own folder.',
+  ],
+  [
+    '路径前缀经过链接，已拒绝访问：recallory-backups/团队资料。对象存储不跟随链接，只读写自己文件夹内的内容。',
+    'The path prefix goes through a link, so access was refused: recallory-backups/团队资料. The object storage does not follow links; it reads and writes only inside its own folder.',
+  ],
+  [
+    '备份位置中的 lib-7f3a/笔记 是链接，已拒绝访问，未读写链接指向的内容。',
+    'In the backup location, lib-7f3a/笔记 is a link, so access was refused; what it points to was neither read nor written.',
+  ],
+  ['路径经过链接，未跟随：笔记/外部资料', 'The path goes through a link, which was not followed: 笔记/外部资料'],
+])('the file failure %s reads in English as %s', (message, english) => {
+  useLanguage('en');
+  expect(errorText(`Error invoking remote method 'runLibrary': ${message}`)).toBe(english);
+});
+
 test('English counts of one are singular, of others plural, from the table and from a filled line', () => {
   useLanguage('en');
   expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 library needs attention');
@@ -153,6 +206,10 @@ test.each([
   ['我的资料库：已加入备份，备份到「移动硬盘备份」', '我的资料库: Added to the backup, backing up to "移动硬盘备份"'],
   ['导入完成：新增 1 项，更新 0 项，跳过重复 0 项', 'Import finished: 1 added, 0 updated, 0 duplicates skipped'],
   ['本地工作区就绪', 'Local workspace ready'],
+  [
+    `我的：资料库：有 2 个文件读取失败，${KEPT_BACK}无法读取文件 /home/用户/资料库/笔记/周报.md：没有访问权限（另有 1 个）。请检查文件所在的磁盘后再试。`,
+    `我的：资料库: 2 files could not be read; ${UNCHANGED} them, and the copies elsewhere are unchanged. Cannot read the file /home/用户/资料库/笔记/周报.md: permission denied (and 1 more). Check the disk the files are on, then try again.`,
+  ],
   // Without English a line is shown as written; a looser text must not take a line meant for
   // another, as its value would hold a sentence.
   ['同步完成，上传 0 项，下载 0 项的新说法', '同步完成，上传 0 项，下载 0 项的新说法'],

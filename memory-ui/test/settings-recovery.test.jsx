@@ -91,3 +91,20 @@ test('restoring one version of a file opens the restore dialog in place of the v
   expect(titles()).toEqual([]);
   expect(window.history.state.quorlMemoryDialog).toBeUndefined();
 });
+
+// A job that stopped names the file it stopped at before the failure, as the service wrote it.
+test('in English a stopped recovery job shows its failure in English after the file it names', async () => {
+  const [job] = fixture('recoveryJobs').jobs;
+  const failure = '笔记/周报.md：无法写入文件 /home/user/恢复副本/笔记/周报.md：磁盘空间不足';
+  view = (
+    await openSettings({
+      route: {sub: 'recovery'},
+      snapshot: SNAPSHOT,
+      lang: 'en',
+      handlers: {recoveryJobs: () => ({jobs: [{...job, status: 'error', completedFiles: 3, error: failure}]})},
+    })
+  ).view;
+  expect(view.container.querySelector('.message.error').textContent).toBe(
+    '笔记/周报.md: Cannot write the file /home/user/恢复副本/笔记/周报.md: not enough disk space',
+  );
+});

@@ -2,7 +2,7 @@
 // the files to restore (or the whole backup) into a local folder, and the recovery jobs.
 import {useEffect, useState} from 'react';
 import {brain} from '../bridge.js';
-import {tr} from '../i18n.js';
+import {lineText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
@@ -157,7 +157,7 @@ function RecoveryJobs({jobs, onChanged}) {
                 </span>
               </div>
               <p className="mono set-muted">{job.destination}</p>
-              {job.error && <p className="message error">{job.error}</p>}
+              {job.error && <p className="message error">{lineText(job.error)}</p>}
             </div>
             <div className="set-actions">
               <button

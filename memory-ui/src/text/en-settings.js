@@ -343,6 +343,12 @@ export default {
     'The AccessKey ID does not exist or has no access to the bucket {0}. Check it and enter it again.',
   'AccessKey Secret 不正确，请检查后重新填写。': 'The AccessKey Secret is incorrect. Check it and enter it again.',
   '路径前缀无效：{0}': 'Invalid path prefix: {0}',
+  'Bucket {0} 的文件夹经过链接，已拒绝访问。对象存储不跟随链接，只读写自己文件夹内的内容。':
+    'The folder of the bucket {0} goes through a link, so access was refused. The object storage does not follow links; it reads and writes only inside its own folder.',
+  '路径前缀经过链接，已拒绝访问：{0}。对象存储不跟随链接，只读写自己文件夹内的内容。':
+    'The path prefix goes through a link, so access was refused: {0}. The object storage does not follow links; it reads and writes only inside its own folder.',
+  '备份位置中的 {0} 是链接，已拒绝访问，未读写链接指向的内容。':
+    'In the backup location, {0} is a link, so access was refused; what it points to was neither read nor written.',
   '备份位置不可用：{0}。请确认移动硬盘已连接，或在连接设置中重新选择文件夹。':
     'The backup location is unavailable: {0}. Make sure the removable disk is connected, or choose the folder again in the connection settings.',
   '找不到这个存储连接，请刷新后重新选择。': 'This storage connection no longer exists. Refresh and choose again.',
@@ -588,6 +594,7 @@ export default {
   '资料库已迁移到 {0}，原文件夹已保留：{1}': 'Library moved to {0}; the original folder was kept: {1}',
   '已校验恢复 {0} 个文件到 {1}': '{0} {0|file|files} restored and verified into {1}',
   '恢复尚未完成：{0}': 'Restore not finished: {0}',
+  '备份未完成：{0}': 'Backup not finished: {0}',
   '配置已导出：{0}': 'Configuration exported: {0}',
   '资料包已导入为新的资料库：{0}': 'Package imported as a new library: {0}',
   '已导出资料包：{0}': 'Package exported: {0}',
