@@ -151,6 +151,10 @@ test.each([
     `1 file could not be read; ${UNCHANGED} it, and the copies elsewhere are unchanged. Cannot read the file /home/用户/资料库/笔记/周报.md: reading or writing failed partway; the disk or storage reported an input/output error. Check the disk the file is on, then try again.`,
   ],
   [
+    `有 1 个文件读取失败，${KEPT_BACK}无法读取文件夹 /home/用户/资料库/会议：纪要：读写中途出错，磁盘或存储报告输入输出错误。请检查文件所在的磁盘后再试。`,
+    `1 file could not be read; ${UNCHANGED} it, and the copies elsewhere are unchanged. Cannot read the folder /home/用户/资料库/会议：纪要: reading or writing failed partway; the disk or storage reported an input/output error. Check the disk the file is on, then try again.`,
+  ],
+  [
     `有 3 个文件读取失败，${KEPT_BACK}无法读取文件 /home/用户/资料库/设计：终稿.psd：不是可以读写的普通文件（另有 2 个）。请检查文件所在的磁盘后再试。`,
     `3 files could not be read; ${UNCHANGED} them, and the copies elsewhere are unchanged. Cannot read the file /home/用户/资料库/设计：终稿.psd: not a regular file that can be read or written (and 2 more). Check the disk the files are on, then try again.`,
   ],

@@ -42,6 +42,10 @@ std::string read_failure_text(const std::filesystem::path& path, int error) {
   return "无法读取文件 " + path.string() + "：" + file_error_reason(error);
 }
 
+std::string folder_read_failure_text(const std::filesystem::path& path, int error) {
+  return "无法读取文件夹 " + path.string() + "：" + file_error_reason(error);
+}
+
 std::string write_failure_text(const std::filesystem::path& path, int error) {
   return "无法写入文件 " + path.string() + "：" + file_error_reason(error);
 }

@@ -19,6 +19,7 @@ const REASONS = [
 
 const FAILURES = [
   ['无法读取文件 {0}：', 'Cannot read the file {0}: '],
+  ['无法读取文件夹 {0}：', 'Cannot read the folder {0}: '],
   ['无法写入文件 {0}：', 'Cannot write the file {0}: '],
 ];
 

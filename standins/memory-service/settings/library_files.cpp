@@ -6,7 +6,9 @@
 #include "arguments.h"
 #include "clock_text.h"
 #include "common.h"
+#include "file_errors.h"
 #include "json_file.h"
+#include "library_paths.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -86,39 +88,98 @@ fs::path library_root(const json& library) {
   return root;
 }
 
-LocalFiles scan_syncable_files(Store& store, const json& library) {
-  fs::path root = library_root(library);
-  auto& cache = store.cache<DigestCache>("settings.digests");
-  LocalFiles found;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, error);
-  for (fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-    std::string relative = walk->path().lexically_relative(root).generic_string();
-    bool skipped = is_protected_path(relative) || is_excluded(library, relative) ||
-                   is_sync_off(library, relative);
-    if (walk->is_symlink() || skipped) {
-      if (walk->is_directory() && !walk->is_symlink()) walk.disable_recursion_pending();
-      continue;
+namespace {
+
+// One walk of a library's folder for its syncable files.
+class Scan {
+ public:
+  Scan(Store& store, const json& library)
+      : library_(library),
+        root_(library_root(library)),
+        cache_(store.cache<DigestCache>("settings.digests")) {}
+
+  LocalFiles run() {
+    std::error_code error;
+    fs::directory_iterator top(root_, error);
+    if (!error) error = walk(std::move(top));
+    // Nothing of the library could be told apart from a library that was emptied.
+    if (error) refuse(folder_read_failure_text(root_, error.value()));
+    return std::move(found_);
+  }
+
+ private:
+  // Answers the failure that ended the folder's listing early: what the folder holds is then
+  // unknown, not gone.
+  std::error_code walk(fs::directory_iterator entries) {
+    std::error_code error;
+    while (entries != fs::directory_iterator()) {
+      visit(*entries);
+      entries.increment(error);
+      if (error) break;
     }
-    if (!walk->is_regular_file()) continue;
-    std::error_code stat_error;
-    auto size = walk->file_size(stat_error);
-    auto modified = walk->last_write_time(stat_error);
-    if (stat_error) continue;
-    auto& known = cache[walk->path().string()];
+    return error;
+  }
+
+  void visit(const fs::directory_entry& entry) {
+    std::string relative = relative_text(root_, entry.path());
+    if (is_protected_path(relative) || is_excluded(library_, relative) ||
+        is_sync_off(library_, relative))
+      return;
+    std::error_code error;
+    auto status = entry.symlink_status(error);
+    if (error) {
+      found_.unreadable[relative] = read_failure_text(entry.path(), error.value());
+      return;
+    }
+    if (fs::is_directory(status)) {
+      fs::directory_iterator inner(entry.path(), error);
+      if (!error) error = walk(std::move(inner));
+      if (error)
+        found_.unreadable[relative] = folder_read_failure_text(entry.path(), error.value());
+      return;
+    }
+    // A link is never followed, and what is not a plain file has no content to carry.
+    if (fs::is_regular_file(status)) add_file(entry.path(), relative);
+  }
+
+  void add_file(const fs::path& path, const std::string& relative) {
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    auto modified = error ? fs::file_time_type{} : fs::last_write_time(path, error);
+    if (error) {
+      found_.unreadable[relative] = read_failure_text(path, error.value());
+      return;
+    }
+    auto& known = cache_[path.string()];
     if (known.sha256.empty() || known.size != size || known.modified != modified) {
-      auto bytes = read_whole_file(walk->path());
+      auto bytes = read_whole_file(path);
       if (!bytes) {
-        found.unreadable[relative] = bytes.error();
-        continue;
+        found_.unreadable[relative] = bytes.error();
+        return;
       }
       known = {.size = size, .modified = modified, .sha256 = bytes_sha256(*bytes)};
     }
-    found.files[relative] = {.sha256 = known.sha256,
-                             .size = static_cast<std::int64_t>(size),
-                             .modified_at = modified_text(walk->path())};
+    found_.files[relative] = {.sha256 = known.sha256,
+                              .size = static_cast<std::int64_t>(size),
+                              .modified_at = modified_text(path)};
   }
-  return found;
+
+  const json& library_;
+  fs::path root_;
+  DigestCache& cache_;
+  LocalFiles found_;
+};
+
+}  // namespace
+
+bool LocalFiles::is_unreadable(std::string_view path) const {
+  for (const auto& [item, failure] : unreadable)
+    if (under(path, item)) return true;
+  return false;
+}
+
+LocalFiles scan_syncable_files(Store& store, const json& library) {
+  return Scan(store, library).run();
 }
 
 FileMap syncable_files(Store& store, const json& library) {

@@ -29,11 +29,15 @@ bool is_sync_off(const json& library, std::string_view relative);
 
 // The library's files that take part in backup and synchronisation, with their digests.
 // Digests are remembered by size and modification time, so an unchanged file is read once.
-// A file that cannot be read whole is listed apart with the reader's text (relative path to
-// text): it is neither in the library nor gone from it, and a run must leave it as it was.
+// A file that cannot be read whole, or a folder that cannot be listed to its end, is listed
+// apart with the reader's text (relative path to text): it and all a folder holds are neither
+// in the library nor gone from it, and a run must leave them as they were. A library whose own
+// folder cannot be listed is refused.
 struct LocalFiles {
   FileMap files;
   std::map<std::string, std::string> unreadable;
+  // Whether the path is listed apart, or lies in a folder that is.
+  bool is_unreadable(std::string_view path) const;
 };
 LocalFiles scan_syncable_files(Store& store, const json& library);
 // The readable ones alone.

@@ -1,26 +1,28 @@
 #include "unreadable_files.h"
 
+#include <vector>
+
 namespace memory_standin::settings {
 
 void hold_back_unreadable(LocalFiles& local, SyncState& state,
                           const std::optional<BackupSet>& latest) {
-  for (const auto& [path, failure] : local.unreadable) {
-    state.choices.erase(path);
-    local.files.erase(path);
-    if (!latest) continue;
-    if (auto there = latest->files.find(path); there != latest->files.end())
-      local.files[path] = there->second;
-  }
+  if (local.unreadable.empty()) return;
+  // What was found of a folder that failed part-way is held back with the rest of it.
+  std::erase_if(local.files, [&](const auto& file) { return local.is_unreadable(file.first); });
+  std::vector<std::string> chosen;
+  for (const auto& [path, choice] : state.choices.items())
+    if (local.is_unreadable(path)) chosen.push_back(path);
+  for (const auto& path : chosen) state.choices.erase(path);
+  if (!latest) return;
+  for (const auto& [path, file] : latest->files)
+    if (local.is_unreadable(path)) local.files[path] = file;
 }
 
 void keep_agreement_on_unreadable(FileMap& agreed, const FileMap& before, const LocalFiles& local) {
-  for (const auto& [path, failure] : local.unreadable) {
-    auto was = before.find(path);
-    if (was != before.end())
-      agreed[path] = was->second;
-    else
-      agreed.erase(path);
-  }
+  if (local.unreadable.empty()) return;
+  std::erase_if(agreed, [&](const auto& file) { return local.is_unreadable(file.first); });
+  for (const auto& [path, file] : before)
+    if (local.is_unreadable(path)) agreed[path] = file;
 }
 
 std::string unreadable_text(const LocalFiles& local) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "settings_service.h"
 #include "support/process.h"
@@ -28,17 +30,20 @@ void run_tool(const fs::path& program, std::vector<std::string> args, const fs::
 
 // A real file system whose reads fail part-way, as a failing disk's do: a gocryptfs volume
 // whose encrypted form has a damaged block. Reading that file answers its first 4096 bytes,
-// then an input/output error.
+// then an input/output error. With encrypted names, a folder whose name key is lost cannot be
+// listed: it answers an input/output error.
 class DamageableFolder {
  public:
-  explicit DamageableFolder(const fs::path& where)
+  enum class Names { Plain, Encrypted };
+  explicit DamageableFolder(const fs::path& where, Names names = Names::Plain)
       : encrypted_(where / "encrypted"), plain_(where / "plain"), log_(where / "gocryptfs.log") {
     fs::create_directories(encrypted_);
     fs::create_directories(plain_);
     std::ofstream(where / "password") << "password\n";
     passfile_ = (where / "password").string();
-    run_tool("/usr/bin/gocryptfs",
-             {"-init", "-q", "-plaintextnames", "-passfile", passfile_, encrypted_.string()}, log_);
+    std::vector<std::string> init = {"-init", "-q", "-passfile", passfile_, encrypted_.string()};
+    if (names == Names::Plain) init.insert(init.begin() + 2, "-plaintextnames");
+    run_tool("/usr/bin/gocryptfs", init, log_);
     mount();
   }
   ~DamageableFolder() { unmount(); }
@@ -58,6 +63,17 @@ class DamageableFolder {
     file.seekp(kInSecondBlock);
     file.put(static_cast<char>(byte ^ 0x5a));
     file.close();
+    mount();
+  }
+
+  // Loses the name key of every folder below the top (encrypted names only).
+  void damage_folders() {
+    unmount();
+    std::vector<fs::path> keys;
+    for (const auto& entry : fs::recursive_directory_iterator(encrypted_))
+      if (entry.path().filename() == "gocryptfs.diriv" && entry.path().parent_path() != encrypted_)
+        keys.push_back(entry.path());
+    for (const auto& key : keys) fs::remove(key);
     mount();
   }
 
@@ -148,6 +164,35 @@ TEST(MemoryStandinFileSafety, AFileThatFailsToReadPartWayFailsAloneAndTheOtherCo
   EXPECT_EQ(text_of(disk.plain() / "资料.md"), "另一边改过\n");
   synced(service, joined);
   EXPECT_EQ(text_of(there / "资料.md"), "另一边改过\n");
+}
+
+// A folder that cannot be listed holds files that are unknown, not deleted: the run stops for
+// them alone, and the files listed after it in the walk are not missed either.
+TEST(MemoryStandinFileSafety, AFolderThatCannotBeListedFailsAloneAndTheOtherCopiesStay) {
+  if (!fs::exists("/usr/bin/gocryptfs") || !fs::exists("/dev/fuse"))
+    GTEST_SKIP() << "needs gocryptfs and FUSE";
+  Volume volume;
+  enable_test_mode(volume);
+  DamageableFolder disk(volume.root() / "disk", DamageableFolder::Names::Encrypted);
+  SettingsService service(volume);
+  const std::vector<std::string> kept = {"子文件夹/甲.md", "子文件夹/乙.md", "a.md", "b.md",
+                                         "c.md",           "d.md",           "e.md", "f.md"};
+  for (const auto& name : kept) volume.write(disk.plain() / name, name);
+  fs::path there = volume.root() / "there";
+  auto [library, joined] = joined_pair(service, volume, disk.plain(), there);
+  service.ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
+  disk.damage_folders();
+  volume.write(disk.plain() / "新.md", "新的\n");
+
+  json failed = synced(service, library);
+  EXPECT_EQ(failed["status"], "error");
+  EXPECT_EQ(failed["lastError"],
+            "有 1 个文件读取失败，本轮没有传送或改动它们，其他位置的副本保持不变。无法读取文件夹 " +
+                (disk.plain() / "子文件夹").string() +
+                "：读写中途出错，磁盘或存储报告输入输出错误。请检查文件所在的磁盘后再试。");
+  EXPECT_EQ(synced(service, joined)["status"], "idle");
+  for (const auto& name : kept) EXPECT_EQ(text_of(there / name), name) << name;
+  EXPECT_EQ(text_of(there / "新.md"), "新的\n");
 }
 
 TEST(MemoryStandinFileSafety, TemporariesNeverMeetTheUsersNamesAndAFailedWriteLeavesNone) {
