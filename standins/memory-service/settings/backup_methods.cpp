@@ -143,6 +143,8 @@ json resolve(Store& store, const json& args) {
     if (!offered) refuse("所选版本不属于这个冲突，请刷新后重新选择。");
   }
   state.choices[path] = choice;
+  state.chosen_on[path] = {{"localSha256", conflict->value("localSha256", "")},
+                           {"remoteSha256", conflict->value("remoteSha256", "")}};
   state.conflicts.erase(conflict);
   save_sync_state(store, id, state);
   if (state.conflicts.empty()) {

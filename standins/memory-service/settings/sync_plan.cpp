@@ -89,6 +89,16 @@ bool apply_choice(Plan& plan, const std::string& path, const std::string& choice
   return true;
 }
 
+// Whether both sides are still as they were when the user chose: a file changed on either side
+// since then is decided anew rather than replaced or deleted by the earlier choice.
+bool still_as_chosen(const PlanInput& input, const std::string& path, const Sides& sides) {
+  const json& chosen_on = input.state.chosen_on;
+  if (!chosen_on.contains(path) || !chosen_on[path].is_object()) return true;
+  const json& seen = chosen_on[path];
+  return seen.value("localSha256", "") == (sides.local ? sides.local->sha256 : "") &&
+         seen.value("remoteSha256", "") == (sides.remote ? sides.remote->sha256 : "");
+}
+
 // Paths whose change the run would make without asking, kept apart so the guards can hold them
 // back: what the other side would remove or replace here, and what this side removes there.
 struct Losses {
@@ -198,6 +208,7 @@ Plan plan_run(const PlanInput& input) {
     }
     if (sides.base) ++agreed;
     if (state.choices.contains(path) && state.choices[path].is_string() &&
+        still_as_chosen(input, path, sides) &&
         apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input))
       continue;
     decide(plan, losses, path, sides, input, remote_moved);

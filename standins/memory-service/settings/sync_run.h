@@ -11,9 +11,10 @@ namespace memory_standin::settings {
 // One backup (a library in mode "backup": its files go to the connection as a new set) or one
 // two-way synchronisation (a test library: changes travel both ways, against the set both sides
 // last agreed on). A file changed on both sides is a conflict: the run then changes nothing and
-// waits for the user's choice; the choices made since are applied first. So is every file the
-// other side would remove or replace here when that side no longer holds what was agreed, and
-// every deletion of a run that would delete more than half of the agreed files.
+// waits for the user's choice. So is every file the other side would remove or replace here
+// when that side no longer holds what was agreed, and every deletion of a run that would delete
+// more than half of the agreed files. The choices made since are applied first, each only while
+// both sides of its file are still as the user saw them.
 //
 // The outcome is written into the library's record (status, lastError, lastSync, counts,
 // backupTask) and the log; a failure of the run itself is recorded there, not thrown. A library

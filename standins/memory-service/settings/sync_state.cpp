@@ -27,6 +27,7 @@ SyncState load_sync_state(Store& store, std::string_view library_id) {
   if (kept.contains("conflicts") && kept["conflicts"].is_array())
     state.conflicts = kept["conflicts"];
   if (kept.contains("choices") && kept["choices"].is_object()) state.choices = kept["choices"];
+  if (kept.contains("chosenOn") && kept["chosenOn"].is_object()) state.chosen_on = kept["chosenOn"];
   return state;
 }
 
@@ -37,7 +38,8 @@ void save_sync_state(Store& store, std::string_view library_id, const SyncState&
   store.write(state_file(library_id), {{"baseSet", state.base_set},
                                        {"base", base},
                                        {"conflicts", state.conflicts},
-                                       {"choices", state.choices}});
+                                       {"choices", state.choices},
+                                       {"chosenOn", state.chosen_on}});
 }
 
 void forget_connection_state(Store& store, json& library, ConnectionChange change) {

@@ -22,6 +22,9 @@ struct SyncState {
   json conflicts = json::array();
   // Path to "local", "both" or the digest of the version to keep.
   json choices = json::object();
+  // Path to the two sides the choice was made on ({localSha256, remoteSha256}, "" where there
+  // was no file): a choice holds only while both sides are still as the user saw them.
+  json chosen_on = json::object();
 };
 
 SyncState load_sync_state(Store& store, std::string_view library_id);

@@ -551,5 +551,55 @@ TEST(MemoryStandinBackup, AChosenVersionThatVanishedIsAskedForAgain) {
             std::vector<std::string>{chosen["path"].get<std::string>()});
 }
 
+// A choice made while other conflicts wait is applied by the run that follows the last one; a
+// file changed on either side meanwhile is asked about again, its newest content kept.
+TEST(MemoryStandinBackup, AChoiceHoldsOnlyWhileBothSidesAreAsTheUserSawThem) {
+  struct Case {
+    std::string name;
+    bool keep_this_computers;
+    void (*meanwhile)(TwoComputers& computers);
+  };
+  const Case cases[] = {
+      {"changed here after choosing the other computer's version", false,
+       [](TwoComputers& computers) {
+         computers.second.write(computers.there / "计划.md", "选完后又改的\n");
+       }},
+      {"changed there after choosing this computer's version", true,
+       [](TwoComputers& computers) {
+         computers.first.write(computers.here / "计划.md", "选完后又改的\n");
+         computers.one->ok("sync", json::array({computers.library}));
+       }},
+  };
+  for (const auto& [name, keep_this_computers, meanwhile] : cases) {
+    SCOPED_TRACE(name);
+    TwoComputers computers;
+    auto& two = *computers.two;
+    for (const char* file : {"计划.md", "备注.md"}) {
+      computers.first.write(computers.here / file, "书房改的\n");
+      computers.second.write(computers.there / file, "笔记本改的\n");
+    }
+    computers.one->ok("sync", json::array({computers.library}));
+    two.ok("sync", json::array({computers.their_library}));
+    json conflicts = two.ok("conflicts", json::array({computers.their_library}))["conflicts"];
+    ASSERT_EQ(conflicts.size(), 2u);
+    for (const auto& conflict : conflicts)
+      if (conflict["path"] == "计划.md")
+        two.ok("resolve",
+               json::array(
+                   {computers.their_library, "计划.md",
+                    keep_this_computers ? json("local") : conflict["versions"][1]["revisionId"]}));
+    meanwhile(computers);
+    two.ok("resolve", json::array({computers.their_library, "备注.md", "local"}));
+
+    EXPECT_EQ(record_of(two, computers.their_library)["status"], "conflict");
+    EXPECT_EQ(conflict_paths(two, computers.their_library), std::vector<std::string>{"计划.md"});
+    EXPECT_EQ(text_of(computers.there / "计划.md"),
+              keep_this_computers ? "笔记本改的\n" : "选完后又改的\n");
+    computers.one->ok("sync", json::array({computers.library}));
+    EXPECT_EQ(text_of(computers.here / "计划.md"),
+              keep_this_computers ? "选完后又改的\n" : "书房改的\n");
+  }
+}
+
 }  // namespace
 }  // namespace memory_standin::testing
