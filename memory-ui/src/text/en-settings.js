@@ -623,6 +623,8 @@ export default {
     'The library is no longer in its storage location. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
   '云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
     'The library in its storage location is older than at the last sync (it may have been emptied or rolled back). This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
+  '云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
+    'The newest state of the library in its storage location was not made from the one at the last sync (another computer may have synced at the same time). This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
   '本轮同步会删除 {0} 个文件，超过上次同步时 {1} 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。':
     'This sync would delete {0} files, more than half of the {1} files at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
   '本机版本': 'This computer’s version',

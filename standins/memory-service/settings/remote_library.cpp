@@ -20,8 +20,10 @@ json set_to_json(const BackupSet& set) {
                      {"sha256", file.sha256},
                      {"size", file.size},
                      {"modifiedAt", file.modified_at}});
-  return {
+  json value = {
       {"id", set.id}, {"createdAt", set.created_at}, {"deviceId", set.device_id}, {"files", files}};
+  if (set.base_id) value["baseSet"] = *set.base_id;
+  return value;
 }
 
 std::optional<BackupSet> set_from_json(const json& value) {
@@ -30,6 +32,8 @@ std::optional<BackupSet> set_from_json(const json& value) {
   BackupSet set{.id = value.value("id", ""),
                 .created_at = value.value("createdAt", ""),
                 .device_id = value.value("deviceId", "")};
+  if (value.contains("baseSet") && value["baseSet"].is_string())
+    set.base_id = value["baseSet"].get<std::string>();
   for (const auto& file : value["files"]) {
     if (!file.is_object()) continue;
     std::string path = file.value("path", "");
@@ -143,11 +147,13 @@ std::string RemoteLibrary::get(std::string_view sha256) const {
   return *bytes;
 }
 
-BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device_id) {
+BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device_id,
+                                   std::string_view base_id) {
   BackupSet set{.id = "set-" + compact_now() + "-" + new_id("x").substr(2, 6),
                 .created_at = iso_now(),
                 .device_id = std::string(device_id),
-                .files = files};
+                .files = files,
+                .base_id = std::string(base_id)};
   write_json(at("sets/" + set.id + ".json"), set_to_json(set));
   json meta = description();
   meta["updatedAt"] = set.created_at;

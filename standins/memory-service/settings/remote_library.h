@@ -33,6 +33,9 @@ struct BackupSet {
   std::string created_at;
   std::string device_id;
   FileMap files;
+  // The set the run that made it started from ("" when there was none); not known for sets
+  // written before sets recorded it.
+  std::optional<std::string> base_id;
 };
 
 // A library's copy in the folder where its connection keeps libraries (`storage_folder`):
@@ -61,8 +64,8 @@ class RemoteLibrary {
   std::string put(std::string_view bytes);
   // The stored bytes of that digest; refuses missing or damaged content.
   std::string get(std::string_view sha256) const;
-  // Records a new set; answers it.
-  BackupSet write_set(const FileMap& files, std::string_view device_id);
+  // Records a new set made from `base_id` ("" when the run started from none); answers it.
+  BackupSet write_set(const FileMap& files, std::string_view device_id, std::string_view base_id);
 
  private:
   fs::path content_path(std::string_view sha256) const;

@@ -1,5 +1,6 @@
 #include "sync_plan.h"
 
+#include <map>
 #include <set>
 
 #include "clock_text.h"
@@ -16,6 +17,10 @@ constexpr const char* kRemoteMissing =
 constexpr const char* kRemoteOlder =
     "云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理"
     "中选择要保留的内容，「使用本地内容」会从本机重新上传。";
+
+constexpr const char* kRemoteDiverged =
+    "云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，"
+    "没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
 
 std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
   return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
@@ -151,6 +156,17 @@ void hold_back(Plan& plan, const std::vector<std::string>& paths, const FileMap&
         path, {at(input.local, path), at(input.state.base, path), at(remote_files, path)}, input));
 }
 
+const char* stop_reason_of(RemoteStanding standing) {
+  switch (standing) {
+    case RemoteStanding::Missing:
+      return kRemoteMissing;
+    case RemoteStanding::Diverged:
+      return kRemoteDiverged;
+    default:
+      return kRemoteOlder;
+  }
+}
+
 // A side that cannot be trusted takes nothing away from this computer; a run that would delete
 // more than half of what was agreed asks first, per direction.
 void guard(Plan& plan, const Losses& losses, std::size_t agreed, const FileMap& remote_files,
@@ -158,7 +174,7 @@ void guard(Plan& plan, const Losses& losses, std::size_t agreed, const FileMap& 
   if (input.standing != RemoteStanding::Agreed) {
     if (losses.here.empty()) return;
     hold_back(plan, losses.here, remote_files, input);
-    plan.stop_reason = input.standing == RemoteStanding::Missing ? kRemoteMissing : kRemoteOlder;
+    plan.stop_reason = stop_reason_of(input.standing);
     return;
   }
   std::size_t held = 0;
@@ -175,10 +191,24 @@ void guard(Plan& plan, const Losses& losses, std::size_t agreed, const FileMap& 
 
 }  // namespace
 
-RemoteStanding standing_of(const RemoteLibrary& remote, const SyncState& state) {
+RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<BackupSet>& sets,
+                           const SyncState& state) {
   if (state.base_set.empty()) return RemoteStanding::Agreed;
   if (!remote.exists()) return RemoteStanding::Missing;
-  return remote.has_set(state.base_set) ? RemoteStanding::Agreed : RemoteStanding::Older;
+  std::map<std::string, const BackupSet*> by_id;
+  for (const auto& set : sets) by_id[set.id] = &set;
+  if (!by_id.contains(state.base_set)) return RemoteStanding::Older;
+  // Back from the newest set through the sets each was made from, to the agreed one.
+  const BackupSet* at = &sets.front();
+  for (std::size_t steps = 0; steps < sets.size(); ++steps) {
+    if (at->id == state.base_set) return RemoteStanding::Agreed;
+    // Written before sets recorded where they came from: nothing to tell by.
+    if (!at->base_id) return RemoteStanding::Agreed;
+    auto made_from = by_id.find(*at->base_id);
+    if (made_from == by_id.end()) return RemoteStanding::Diverged;
+    at = made_from->second;
+  }
+  return RemoteStanding::Diverged;
 }
 
 Plan plan_run(const PlanInput& input) {

@@ -16,11 +16,13 @@ namespace memory_standin::settings {
 using json = nlohmann::json;
 
 // How the other side stands against what this computer last agreed with it. A library whose
-// copy is gone (its "library.json" marker missing) or no longer holds the agreed set (emptied or
-// put back to an earlier state) cannot tell what was deleted there: its lack of a file is not a
-// deletion.
-enum class RemoteStanding { Agreed, Missing, Older };
-RemoteStanding standing_of(const RemoteLibrary& remote, const SyncState& state);
+// copy is gone (its "library.json" marker missing), no longer holds the agreed set (emptied or
+// put back to an earlier state), or whose newest set was not made from the agreed one (another
+// computer's run that did not see it) cannot tell what was deleted there: its lack of a file is
+// not a deletion. `sets` are the library's sets, newest first.
+enum class RemoteStanding { Agreed, Missing, Older, Diverged };
+RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<BackupSet>& sets,
+                           const SyncState& state);
 
 // What a run will do, worked out before anything is touched. With conflicts the run changes
 // nothing and waits for the user's choices; `stop_reason` then tells why, when it is more than

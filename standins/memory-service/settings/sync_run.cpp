@@ -96,10 +96,11 @@ void run_checked(Store& store, json library) {
   FileMap agreed_before = state.base;
   // Only a two-way synchronisation takes deletions from the other side; a backup whose copy is
   // gone simply backs everything up again.
-  auto standing = two_way ? standing_of(remote, state) : RemoteStanding::Agreed;
+  std::vector<BackupSet> sets = remote.sets();
+  auto standing = two_way ? standing_of(remote, sets, state) : RemoteStanding::Agreed;
   LocalFiles local = scan_syncable_files(store, library);
   std::optional<BackupSet> latest;
-  if (standing != RemoteStanding::Missing) latest = remote.latest();
+  if (standing != RemoteStanding::Missing && !sets.empty()) latest = sets.front();
   hold_back_unreadable(local, state, latest);
   Plan plan = plan_run({.two_way = two_way,
                         .allow_deletes = library.value("allowDeletes", false),
@@ -137,7 +138,7 @@ void run_checked(Store& store, json library) {
                   [](const auto& a, const auto& b) {
                     return a.first == b.first && a.second.sha256 == b.second.sha256;
                   }))
-    set_id = remote.write_set(plan.merged, device_id()).id;
+    set_id = remote.write_set(plan.merged, device_id(), latest ? latest->id : "").id;
 
   state = SyncState{.base_set = set_id, .base = plan.agreed};
   keep_agreement_on_unreadable(state.base, agreed_before, local);

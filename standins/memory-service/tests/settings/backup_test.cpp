@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "clock_text.h"
@@ -367,6 +368,9 @@ constexpr const char* kRemoteMissing =
 constexpr const char* kRemoteOlder =
     "云端资料库比上次同步时更旧（可能被清空或回退），本轮同步已停止，没有删除任何文件。请在冲突处理"
     "中选择要保留的内容，「使用本地内容」会从本机重新上传。";
+constexpr const char* kRemoteDiverged =
+    "云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，"
+    "没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
 
 TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
   struct Case {
@@ -397,6 +401,23 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
            if (text_of(entry.path()).find("新增.md") != std::string::npos) fs::remove(entry);
        },
        kRemoteOlder,
+       {"新增.md"}},
+      // Another computer's run that did not see the newest set made a newer one from the set
+      // before it, without the new file.
+      {"a newer set made from an earlier one",
+       [](const fs::path& copy) {
+         json earlier, newest;
+         for (const auto& entry : fs::directory_iterator(copy / "sets")) {
+           json set = json::parse(text_of(entry.path()));
+           (set.dump().find("新增.md") == std::string::npos ? earlier : newest) = set;
+         }
+         json other = earlier;
+         other["baseSet"] = earlier["id"];
+         other["id"] = "set-99999999T999999Z-other0";
+         other["createdAt"] = newest["createdAt"];
+         std::ofstream(copy / "sets" / "set-99999999T999999Z-other0.json") << other.dump();
+       },
+       kRemoteDiverged,
        {"新增.md"}},
   };
   for (const auto& [name, damage, message, asked] : cases) {
