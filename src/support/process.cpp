@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,10 +92,40 @@ bool passes_unchanged(const SpawnOptions& options) {
          (!options.output_file || whole(options.output_file->native()));
 }
 
+// The stops a terminal or a session sends to a whole process group.
+constexpr std::string_view kGroupStops = "HUP,INT,TERM";
+constexpr int kGroupStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// A child of its own session is still in the client's process group from its start until its
+// setsid, and a stop sent to that group meanwhile waits in it for its signal mask to open just
+// before its program runs: it would end the child there, cut short before it began. So the
+// child starts with those stops blocked, and two runs of env(1) in its new session first drop
+// any that waits (ignoring a signal discards it) and then give them their default handling
+// and unblock them: the program itself starts exactly as it would have.
+std::vector<std::string> own_session_words(const SpawnOptions& options) {
+  return {"/usr/bin/env", "--ignore-signal=" + std::string(kGroupStops), "/usr/bin/env",
+          "--default-signal=" + std::string(kGroupStops), options.program.string()};
+}
+
+// What starting `program` directly would refuse, asked before it is started behind env(1),
+// which could only report it by its exit status: 0 when nothing stands in the way. A "=" in it
+// would make env(1) read it as a variable.
+int start_refusal(const std::filesystem::path& program) {
+  if (program.native().contains('=')) return EINVAL;
+  if (program.native().find('/') == std::string::npos) return 0;  // env searches the path
+  struct stat status {};
+  if (::stat(program.c_str(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) || ::access(program.c_str(), X_OK) != 0) return EACCES;
+  return 0;
+}
+
 }  // namespace
 
 Result<Child> spawn(const SpawnOptions& options) {
   if (!passes_unchanged(options)) return fail(system_error(EINVAL));
+  const bool own_session = options.session == Session::Own;
+  if (int refusal = own_session ? start_refusal(options.program) : 0; refusal != 0)
+    return fail(system_error(refusal));
   auto in = QUORL_TRY(plan_stream(options.stdin_stream));
   auto out = QUORL_TRY(plan_stream(options.output_file ? Stream::Null : options.stdout_stream));
   auto err = QUORL_TRY(plan_stream(options.output_file ? Stream::Null : options.stderr_stream));
@@ -114,26 +145,29 @@ Result<Child> spawn(const SpawnOptions& options) {
 
   SpawnAttributes spawn_attributes;
   auto* attributes = &spawn_attributes.attributes;
-  sigset_t empty_mask;
-  sigemptyset(&empty_mask);
+  sigset_t start_mask;
+  sigemptyset(&start_mask);
+  if (own_session)
+    for (int signal : kGroupStopSignals) sigaddset(&start_mask, signal);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(attributes, &empty_mask);
+  posix_spawnattr_setsigmask(attributes, &start_mask);
   posix_spawnattr_setsigdefault(attributes, &defaults);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (options.session == Session::Own) flags |= POSIX_SPAWN_SETSID;
+  if (own_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(attributes, flags);
 
-  std::vector<std::string> argv_texts{options.program.string()};
+  std::vector<std::string> argv_texts =
+      own_session ? own_session_words(options) : std::vector{options.program.string()};
   argv_texts.insert(argv_texts.end(), options.args.begin(), options.args.end());
   auto argv = pointers_to(argv_texts);
   std::vector<std::string> env_texts = options.env ? *options.env : environment_with({});
   auto envp = pointers_to(env_texts);
 
   pid_t pid = -1;
-  const char* program = options.program.c_str();
-  int error = options.program.native().find('/') == std::string::npos
+  const char* program = argv_texts.front().c_str();
+  int error = std::string_view(program).find('/') == std::string_view::npos
                   ? posix_spawnp(&pid, program, actions, attributes, argv.data(), envp.data())
                   : posix_spawn(&pid, program, actions, attributes, argv.data(), envp.data());
   if (error != 0) return fail(system_error(error));

@@ -79,7 +79,8 @@ class Child {
 // Starts a child with posix_spawn: descriptors 3 and up closed, empty signal mask,
 // SIGPIPE back to its default. The error is the system's description of the failure; a program,
 // argument, environment entry or output file holding a NUL byte is refused as an invalid
-// argument.
+// argument. A child of its own session starts through env(1), so its program also may not hold
+// a "=".
 [[nodiscard]] Result<Child> spawn(const SpawnOptions& options);
 
 struct Output {

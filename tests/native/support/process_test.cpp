@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/finishes_within.h"
 #include "common/temporary_folder.h"
@@ -176,6 +179,45 @@ TEST(SpawnTest, ChildGetsOnlyItsStandardStreamsAndADefaultSignalState) {
   };
   EXPECT_EQ(mask_of("SigBlk"), 0u);
   EXPECT_EQ(mask_of("SigIgn") & (1ull << (SIGPIPE - 1)), 0u);
+}
+
+// Runs in a forked process that leads a process group of its own (a client started from a
+// terminal) and answers a hang-up: while one thread starts children in sessions of their own,
+// another sends hang-ups to the whole group. Exits with how many children a hang-up ended.
+[[noreturn]] void start_children_under_group_hang_ups(int children) {
+  ::setpgid(0, 0);
+  struct sigaction answer {};
+  answer.sa_handler = [](int) {};
+  answer.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &answer, nullptr);
+  std::atomic<bool> done = false;
+  std::thread hang_ups([&] {
+    while (!done) ::kill(0, SIGHUP);
+  });
+  int ended_by_hang_up = 0;
+  for (int i = 0; i < children; ++i) {
+    auto child = spawn({.program = "/bin/true", .session = Session::Own});
+    auto status = child ? child->wait() : Result<int>(fail(child.error()));
+    if (!status) _exit(255);
+    if (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) ++ended_by_hang_up;
+  }
+  done = true;
+  hang_ups.join();
+  _exit(std::min(ended_by_hang_up, 254));
+}
+
+TEST(SpawnTest, ChildOfItsOwnSessionIsNotCutShortByAStopToTheParentsGroupAsItStarts) {
+  // Ctrl-C or a closed terminal just as the client starts a child that must outlive such a
+  // stop (the disk-image tool, the lock protection): the child has not left the client's group
+  // yet when the stop comes.
+  pid_t runner = ::fork();
+  ASSERT_GE(runner, 0);
+  if (runner == 0) start_children_under_group_hang_ups(300);
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  ASSERT_TRUE(WIFEXITED(status)) << "the runner itself ended by signal " << WTERMSIG(status);
+  ASSERT_NE(WEXITSTATUS(status), 255) << "a child could not be started or waited for";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "children ended by the group's hang-up";
 }
 
 TEST(CommunicateTest, LargeOutputsOnBothPipesArriveWhole) {
