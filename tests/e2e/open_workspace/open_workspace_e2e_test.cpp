@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -235,7 +236,12 @@ TEST_F(OpenWorkspaceE2E, KilledLockProtectionIsRestartedAndStillDetachesAfterThe
   ASSERT_EQ(::kill(*client, SIGKILL), 0);
   EXPECT_TRUE(eventually([&] { return mounts_under(sandbox_->volumes()).empty(); }, kWaitLimit))
       << "the volume stayed attached after the client was killed" << logs();
-  EXPECT_EQ(detach_parents(), std::vector<pid_t>{*renewed}) << logs();
+  // The new protection made the detach; it tries again while the killed client's helpers still
+  // hold the volume, so it may have made more than one.
+  auto parents = detach_parents();
+  EXPECT_FALSE(parents.empty()) << logs();
+  EXPECT_TRUE(std::ranges::all_of(parents, [&](pid_t parent) { return parent == *renewed; }))
+      << logs();
 }
 
 TEST_F(OpenWorkspaceE2E, CoreProgramThatNeverEndsLeavesTheWindowAnsweringAndClosable) {
