@@ -56,16 +56,17 @@ function confirmBox(title, body, actionLabel) {
 }
 
 // The head of the dialog: the title with an optional grey line under it, and the × that does
-// what "取消" does (closes a form, answers a confirmation as "取消"), above a rule.
+// what "取消" does (closes a form, answers a confirmation as "取消").
 function sheetHead(title, subtitle) {
   return quorlEl(
     "div",
     {class: "sheet-head"},
     quorlEl("div", {class: "sheet-head-text"}, quorlEl("h2", {class: "sheet-title"}, title), subtitle ? quorlEl("p", {class: "sheet-sub"}, subtitle) : null),
-    quorlEl("button", {type: "button", class: "link sheet-close", "data-action": "sheet-dismiss", "aria-label": tx("关闭"), title: tx("关闭")}, "×"),
+    quorlEl("button", {type: "button", class: "link sheet-close", "data-action": "close-sheet", "aria-label": tx("关闭"), title: tx("关闭")}, "×"),
   );
 }
 
+// A form's "取消" and the × of any dialog.
 function dismissSheet() {
   if (pendingConfirm !== null) answerConfirm(false);
   else closeSheet();

@@ -18,8 +18,7 @@ const ACTIONS = {
   "platform-edit": (button) => openForm("platform", findPlatform(button.dataset.id)),
   "platform-remove": (button) => removePlatform(button.dataset.id),
   refresh: () => refresh(),
-  "close-sheet": () => closeSheet(),
-  "sheet-dismiss": () => dismissSheet(),
+  "close-sheet": () => dismissSheet(),
   "confirm-yes": () => answerConfirm(true),
   "confirm-no": () => answerConfirm(false),
 };

@@ -73,11 +73,9 @@ function setField(form, name, value) {
 // The form's buttons are held while its own command runs, so a second click cannot send it
 // twice; afterwards each goes back to its gate (the start button stays off without launching).
 // With `keepCancel` the dialog can still be closed meanwhile; the answer then goes to the bar.
-const CLOSING_ACTIONS = new Set(["close-sheet", "sheet-dismiss"]);
-
 function holdFormButtons(form, held, {keepCancel = false} = {}) {
   for (const button of form.querySelectorAll("button")) {
-    const cancel = keepCancel && CLOSING_ACTIONS.has(button.dataset.action);
+    const cancel = keepCancel && button.dataset.action === "close-sheet";
     button.disabled = (held && !cancel) || (button.dataset.gate === "launch" && !canLaunch());
   }
 }

@@ -1,8 +1,8 @@
 // The parts the forms of the dialog are made of. Labels are Chinese keys, translated here;
 // values from the client state enter as text.
 
-// One form: the head with its title and subtitle, fields, the hidden error line and the foot line with a grey note
-// (or none), "取消" and the form's own buttons.
+// One form: the head with its title and subtitle, fields, the hidden error line and the foot
+// line with a grey note (or none), "取消" and the form's own buttons.
 function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
   return quorlEl(
     "form",

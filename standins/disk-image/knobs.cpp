@@ -26,8 +26,6 @@ Result<ReportForm> report_form_named(std::string_view name) {
   return found->second;
 }
 
-using Gates = std::map<std::string, std::string, std::less<>>;
-
 Status parse_gates(const json& control, const std::string& key, Gates& gates) {
   auto found = control.find(key);
   if (found == control.end()) return {};

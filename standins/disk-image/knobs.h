@@ -28,11 +28,14 @@ enum class ReportForm {
 // A held verb waits until its gate file exists, so a test can stop the client exactly there:
 // "hold" before the verb does anything, "hold_after" once it has done its work (an attach has
 // mounted the volume) and before the tool ends.
+// Verb to gate file.
+using Gates = std::map<std::string, std::string, std::less<>>;
+
 struct Knobs {
   std::set<std::string, std::less<>> failing_verbs;
   std::map<std::string, std::chrono::milliseconds, std::less<>> delays;
-  std::map<std::string, std::string, std::less<>> gates;
-  std::map<std::string, std::string, std::less<>> gates_after;
+  Gates gates;
+  Gates gates_after;
   ReportForm report_form = ReportForm::Xml;
 };
 

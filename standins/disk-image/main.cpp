@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +39,7 @@ fs::path helper_log_path(const std::optional<fs::path>& invocation_log) {
 }
 
 // Waits while `verb` has a gate in `gates` and the gate file does not exist yet.
-void wait_at_gate(const std::map<std::string, std::string, std::less<>>& gates,
-                  std::string_view verb) {
+void wait_at_gate(const Gates& gates, std::string_view verb) {
   auto gate = gates.find(verb);
   if (gate == gates.end()) return;
   while (!fs::exists(gate->second)) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -101,19 +101,12 @@ std::optional<BackupSet> RemoteLibrary::latest() const {
   return all.front();
 }
 
-std::optional<BackupSet> RemoteLibrary::find_set(std::string_view id) const {
-  if (!is_safe_relative(id) || id.empty() || id.find('/') != id.npos) return std::nullopt;
-  return set_from_json(read_json(at("sets/" + std::string(id) + ".json"), nullptr));
-}
-
 BackupSet RemoteLibrary::set(std::string_view id) const {
-  auto found = find_set(id);
+  if (!is_safe_relative(id) || id.empty() || id.find('/') != id.npos)
+    refuse("找不到这个恢复点，请重新选择。");
+  auto found = set_from_json(read_json(at("sets/" + std::string(id) + ".json"), nullptr));
   if (!found) refuse("找不到这个恢复点，请重新选择。");
   return *found;
-}
-
-bool RemoteLibrary::has_set(std::string_view id) const {
-  return find_set(id).has_value();
 }
 
 fs::path RemoteLibrary::content_path(std::string_view sha256) const {

@@ -57,7 +57,6 @@ class RemoteLibrary {
   std::optional<BackupSet> latest() const;
   // Refuses an unknown set.
   BackupSet set(std::string_view id) const;
-  bool has_set(std::string_view id) const;
 
   bool has_content(std::string_view sha256) const;
   // Stores the bytes (once per digest) and reads them back to check them; answers the digest.
@@ -69,7 +68,6 @@ class RemoteLibrary {
 
  private:
   fs::path content_path(std::string_view sha256) const;
-  std::optional<BackupSet> find_set(std::string_view id) const;
   // A path in the library's folder; refuses one whose way passes a symbolic link (the folder
   // itself included), so nothing behind a link is read or written.
   fs::path at(std::string_view relative) const;
