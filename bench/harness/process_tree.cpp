@@ -9,15 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include "harness/process_files.h"
+
 namespace quorl::bench {
 namespace {
 
 // The parent named in /proc/<pid>/stat; the command may hold spaces and parentheses, so the
 // fields are read after its last ')'. Nothing for a process that has ended and only waits to be
-// reaped: it holds no memory and is not running.
+// reaped (it holds no memory and is not running), nor for one that has gone meanwhile.
 std::optional<pid_t> parent_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string stat = e2e::read_process_file(pid, "stat").value_or("");
   auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(close + 1));

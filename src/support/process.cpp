@@ -108,10 +108,10 @@ std::vector<std::string> own_session_words(const SpawnOptions& options) {
 }
 
 // What starting `program` directly would refuse, asked before it is started behind env(1),
-// which could only report it by its exit status: 0 when nothing stands in the way. A "=" in it
-// would make env(1) read it as a variable.
+// which could only report it by its exit status: 0 when nothing stands in the way. env(1) would
+// read a program holding a "=" as a variable and one starting with a "-" as its own option.
 int start_refusal(const std::filesystem::path& program) {
-  if (program.native().contains('=')) return EINVAL;
+  if (program.native().contains('=') || program.native().starts_with('-')) return EINVAL;
   if (program.native().find('/') == std::string::npos) return 0;  // env searches the path
   struct stat status {};
   if (::stat(program.c_str(), &status) != 0) return errno;

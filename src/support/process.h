@@ -80,7 +80,7 @@ class Child {
 // SIGPIPE back to its default. The error is the system's description of the failure; a program,
 // argument, environment entry or output file holding a NUL byte is refused as an invalid
 // argument. A child of its own session starts through env(1), so its program also may not hold
-// a "=".
+// a "=" nor start with a "-".
 [[nodiscard]] Result<Child> spawn(const SpawnOptions& options);
 
 struct Output {

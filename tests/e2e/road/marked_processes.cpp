@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "harness/process_files.h"
 
 namespace quorl::e2e {
 namespace {
 
+// Empty once the process has gone, which then holds no mark and is not live.
 std::string read_proc_file(pid_t pid, std::string_view name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/" + std::string(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return read_process_file(pid, name).value_or("");
 }
 
 // Running or sleeping, not a zombie waiting for its parent (which counts as ended here).

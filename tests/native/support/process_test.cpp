@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "common/finishes_within.h"
 #include "common/temporary_folder.h"
@@ -72,6 +73,12 @@ TEST(SpawnTest, RefusesWhatCannotStartWithTheSystemsDescription) {
       {"NUL in environment", {.program = "/bin/true", .env = std::vector{"A=" + with_nul}}, EINVAL},
       {"NUL in output file",
        {.program = "/bin/true", .output_file = folder.path() / with_nul},
+       EINVAL},
+      // A child of its own session starts behind env(1), which would take these for its own
+      // variable and option.
+      {"own session, \"=\" in program", {.program = "a=b", .session = Session::Own}, EINVAL},
+      {"own session, program starting with \"-\"",
+       {.program = "-i", .session = Session::Own},
        EINVAL},
       {"output file in a missing folder",
        {.program = "/bin/true", .output_file = folder.path() / "missing" / "log"},
@@ -155,12 +162,18 @@ TEST(SpawnTest, ChildGetsOnlyItsStandardStreamsAndADefaultSignalState) {
   sigaddset(&usr1, SIGUSR1);
   ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
 
-  auto status_child = spawn({.program = "/bin/cat", .args = {"/proc/self/status"}});
+  // A child of its own session starts with the group's stops blocked and passes through the
+  // steps that drop and restore them: its program must still begin with nothing blocked or
+  // ignored.
+  const Session sessions[] = {Session::Shared, Session::Own};
+  std::vector<Result<Child>> status_children;
+  for (Session session : sessions)
+    status_children.push_back(
+        spawn({.program = "/bin/cat", .args = {"/proc/self/status"}, .session = session}));
   // `cat` with an open input keeps running while the leaky pipe's writer is checked.
   auto waiting_child = spawn({.program = "/bin/cat", .stdin_stream = Stream::Pipe});
   ::signal(SIGPIPE, old_sigpipe);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  ASSERT_TRUE(status_child) << status_child.error();
   ASSERT_TRUE(waiting_child) << waiting_child.error();
 
   ::close(leaky[1]);
@@ -170,15 +183,20 @@ TEST(SpawnTest, ChildGetsOnlyItsStandardStreamsAndADefaultSignalState) {
   ::close(leaky[0]);
   ASSERT_TRUE(communicate(*waiting_child, std::nullopt));
 
-  auto output = communicate(*status_child, std::nullopt);
-  ASSERT_TRUE(output) << output.error();
-  auto mask_of = [&](std::string_view name) {
-    auto at = output->stdout_text.find(std::string(name) + ":");
-    EXPECT_NE(at, std::string::npos) << name;
-    return std::strtoull(output->stdout_text.c_str() + at + name.size() + 1, nullptr, 16);
-  };
-  EXPECT_EQ(mask_of("SigBlk"), 0u);
-  EXPECT_EQ(mask_of("SigIgn") & (1ull << (SIGPIPE - 1)), 0u);
+  for (std::size_t i = 0; i < status_children.size(); ++i) {
+    SCOPED_TRACE(sessions[i] == Session::Own ? "own session" : "shared session");
+    ASSERT_TRUE(status_children[i]) << status_children[i].error();
+    auto output = communicate(*status_children[i], std::nullopt);
+    ASSERT_TRUE(output) << output.error();
+    auto mask_of = [&](std::string_view name) {
+      auto at = output->stdout_text.find(std::string(name) + ":");
+      EXPECT_NE(at, std::string::npos) << name;
+      return std::strtoull(output->stdout_text.c_str() + at + name.size() + 1, nullptr, 16);
+    };
+    EXPECT_EQ(mask_of("SigBlk"), 0u);
+    for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM})
+      EXPECT_EQ(mask_of("SigIgn") & (1ull << (signal - 1)), 0u) << strsignal(signal);
+  }
 }
 
 // Runs in a forked process that leads a process group of its own (a client started from a

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -131,9 +132,17 @@ TEST_F(WorkspaceTest, ClientEndedWhileOpenLeavesTheScriptToDetach) {
     ASSERT_TRUE(vault_test::is_mounted_at(mount_folder));
 
     ASSERT_EQ(::kill(target, end.signal), 0);
+    // Bounded: a client that the stop does not reach (its stops left blocked or ignored by a
+    // faulty start) fails here by name instead of holding the run until the runner's timeout.
+    std::optional<int> status;
+    auto ended = [&] {
+      auto waited = child->try_wait();
+      if (waited && *waited) status = **waited;
+      return status.has_value();
+    };
+    ASSERT_TRUE(test::eventually(ended, std::chrono::seconds(30))) << "the client did not end";
     reaper.release();
-    auto status = child->wait();
-    ASSERT_TRUE(status && WIFSIGNALED(*status));
+    ASSERT_TRUE(WIFSIGNALED(*status));
     EXPECT_TRUE(test::eventually([&] { return !vault_test::is_mounted_at(mount_folder); },
                                  std::chrono::seconds(30)));
   }
