@@ -248,7 +248,7 @@ const EN = Object.freeze({
   "还没有渠道": "No channels yet",
   "添加一个渠道，选好所属平台和浏览器环境，即可从这里启动。": "Add a channel, choose its platform and browser environment, and launch it from here.",
   "先添加常用平台，再建立渠道并关联浏览器环境。": "Add the platforms you use first, then create channels and link browser environments.",
-  "{count} 个渠道": "{count} channels",
+  "{count} 个渠道": "{count} {count|channel|channels}",
   "请先调整或删除此平台关联的渠道": "First edit or delete the channels linked to this platform",
   "删除平台": "Delete platform",
   "没有匹配的平台": "No matching platforms",
@@ -393,7 +393,7 @@ const EN = Object.freeze({
   "加密备份已保存。": "Encrypted backup saved.",
   "本机快照含登录资料。导出时请在系统弹窗设置备份密码，导入前先双击磁盘映像解锁。请自行保管密码。每份最多 256 MiB，每个环境最多 20 份，恢复前会自动备份。": "The local snapshot includes sign-in data. When exporting, set a backup password in the system dialog; before importing, double-click the disk image to unlock it. Keep the password safe yourself. Each backup holds at most 256 MiB, each environment at most 20 backups, and a backup is made automatically before a restore.",
   "备份含 Cookie、登录资料与下载文件，且未加密，请按明文敏感数据保管。恢复前自动保留现有资料。单次备份最多 256 MiB（不含浏览器缓存），每个环境最多 20 份；满了请先删除旧备份，恢复也需要一个空位。": "Backups include cookies, sign-in data and downloaded files and are not encrypted; keep them as sensitive plain-text data. The current data is kept automatically before a restore. A backup holds at most 256 MiB (browser cache excluded) and each environment at most 20 backups; when full, delete old backups first, and a restore also needs a free slot.",
-  "{count} 个文件": "{count} files",
+  "{count} 个文件": "{count} {count|file|files}",
   "导出": "Export",
   "恢复": "Restore",
   "还没有备份": "No backups yet",
@@ -475,6 +475,19 @@ const QUORL_DECODED = Object.freeze({
 
 function quorlEscape(text) {
   return String(text).replace(/[&<>"']/g, (character) => QUORL_ENTITIES[character]);
+}
+
+// Fills a text's placeholders: "{name}" with the escaped value of `name`, left as written when
+// there is none, and the count form "{name|one|other}" with "one" when that value is 1, else
+// "other", so English reads "1 channel" and "2 channels". The project-memory pages have the same
+// form, with positions for names.
+function quorlFill(text, values) {
+  const given = values && typeof values === "object" ? values : {};
+  return text.replace(/\{([A-Za-z0-9_]+)(?:\|([^|{}]*)\|([^|{}]*))?\}/g, (placeholder, name, one, other) => {
+    const known = Object.hasOwn(given, name);
+    if (one !== undefined) return known && Number(given[name]) === 1 ? one : other;
+    return known ? quorlEscape(String(given[name])) : placeholder;
+  });
 }
 
 function quorlDecode(text) {
@@ -586,11 +599,7 @@ const QuorlI18n = (() => {
       if (Object.hasOwn(EN, text)) text = EN[text];
       else if (/[\u4e00-\u9fff]/.test(text)) missingKeys.add(text);
     }
-    if (values && typeof values === "object") {
-      text = text.replace(/\{([A-Za-z0-9_]+)\}/g, (placeholder, word) =>
-        Object.hasOwn(values, word) ? quorlEscape(String(values[word])) : placeholder);
-    }
-    return text;
+    return quorlFill(text, values);
   }
 
   function setLang(value) {

@@ -1,5 +1,5 @@
 import {afterEach, describe, expect, test} from 'vitest';
-import {errorText, lineText, lockErrorText, quorlResolveLanguage, setPreference, startLanguage, statusText, tr} from '../src/i18n.js';
+import {EN, errorText, lineText, lockErrorText, quorlResolveLanguage, setPreference, startLanguage, statusText, tr} from '../src/i18n.js';
 
 function useLanguage(value) {
   setPreference(value);
@@ -194,6 +194,71 @@ test('English counts of one are singular, of others plural, from the table and f
   expect(statusText('已完成 1 个资料库的云端备份。')).toBe('Cloud backup finished for 1 library.');
   useLanguage('zh');
   expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 个资料库需要处理');
+});
+
+const IMPORTED = '新增 {0}，更新 {1}，重复 {2}，私密内容略过 {3}。';
+test.each([
+  // [Chinese text, values, English]
+  [IMPORTED, [0, 0, 0, 0], '0 added, 0 updated, 0 duplicates, 0 private items skipped.'],
+  [IMPORTED, [1, 1, 1, 1], '1 added, 1 updated, 1 duplicate, 1 private item skipped.'],
+  [IMPORTED, [2, 0, 2, 2], '2 added, 0 updated, 2 duplicates, 2 private items skipped.'],
+  ['将导入 {0} 项；已存在 {1} 项；私密内容略过 {2} 项。', [1, 2, 1], '1 item to import; 2 already present; 1 private item left out.'],
+  ['将导入 {0} 项；已存在 {1} 项；私密内容略过 {2} 项。', [0, 0, 2], '0 items to import; 0 already present; 2 private items left out.'],
+  ['导入完成：新增 {0}，跳过重复 {1}', [2, 1], 'Import finished: 2 added, 1 duplicate skipped'],
+  ['导入完成：新增 {0}，跳过重复 {1}', [1, 0], 'Import finished: 1 added, 0 duplicates skipped'],
+  ['{0} 项受保护或私密的内容没有导出。', [1], '1 protected or private item was not exported.'],
+  ['{0} 项受保护或私密的内容没有导出。', [2], '2 protected or private items were not exported.'],
+  ['未导出：受保护 {0} 项，私密 {1} 项，图片与视频 {2} 项。', [0, 0, 1], 'Left out: 0 protected, 0 private, 1 picture or video.'],
+  ['未导出：受保护 {0} 项，私密 {1} 项，图片与视频 {2} 项。', [0, 0, 2], 'Left out: 0 protected, 0 private, 2 pictures and videos.'],
+  ['还支持 {0} 个客户端（本机未安装）：{1}', [1, 'Cursor'], '1 more supported client (not installed here): Cursor'],
+  ['还支持 {0} 个客户端（本机未安装）：{1}', [2, 'Cursor、Zed'], '2 more supported clients (not installed here): Cursor、Zed'],
+])('%s with %j reads in English as %s', (zh, values, english) => {
+  useLanguage('en');
+  expect(tr(zh, null, ...values)).toBe(english);
+});
+
+test.each([
+  [
+    '导入完成：新增 0 项，更新 0 项，跳过重复 1 项',
+    'Import finished: 0 added, 0 updated, 1 duplicate skipped',
+  ],
+  [
+    '本轮同步会删除 1 个文件，超过上次同步时 1 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。',
+    'This sync would delete 1 file, more than half of the 1 file at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
+  ],
+])('the service line %s, counting one, reads in English as %s', (line, english) => {
+  useLanguage('en');
+  expect(lineText(line)).toBe(english);
+});
+
+// A noun the table counts with "{0|one|other}" somewhere must not follow a count of 1 in its
+// plural anywhere else: every text is read with each value 1, and after a standalone "1" the
+// first counted noun before the next mark, singular or plural, must be singular. A count form
+// must also name a placeholder of its text, or it would always read "other".
+test('no English text reads a plural noun after a count of one', () => {
+  useLanguage('en');
+  const singular = new Set();
+  const plural = new Set();
+  for (const english of Object.values(EN)) {
+    for (const [, one, other] of english.matchAll(/\{\d+\|([^|{}]*)\|([^|{}]*)\}/g)) {
+      const [ones, others] = [one.split(' '), other.split(' ')];
+      for (const word of ones) if (!others.includes(word)) singular.add(word);
+      for (const word of others) if (!ones.includes(word)) plural.add(word);
+    }
+  }
+  const faults = new Set();
+  for (const [key, english] of Object.entries(EN)) {
+    for (const [, index] of english.matchAll(/\{(\d+)\|/g)) {
+      if (!key.includes(`{${index}}`)) faults.add(`${key}: no {${index}}`);
+    }
+    const text = tr(key, null, ...Array(10).fill(1));
+    for (const [, words] of text.matchAll(/(?<![\w.])1((?: [a-z]+)+)/g)) {
+      const counted = words.trim().split(' ').find((word) => singular.has(word) || plural.has(word));
+      if (plural.has(counted)) faults.add(text);
+    }
+  }
+  expect([...faults]).toEqual([]);
+  expect(plural).toContain('files');
 });
 
 test.each(['en', 'zh'])('times read on the 24-hour clock in %s', async (lang) => {

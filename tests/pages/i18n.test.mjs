@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { usePages } from './harness.mjs';
+import { clientState, PLATFORM } from './workspace-core-state.mjs';
 
 const pages = usePages();
 const SCRIPTS = ['language.js', 'i18n.js'];
@@ -96,6 +97,97 @@ test('every English text keeps the placeholders and line breaks of its key', asy
       .map(([key]) => key);
   });
   assert.deepEqual(faults, []);
+});
+
+test('a count form reads its first word at 1 and its second otherwise, in English only', async () => {
+  const page = await pages.open(null, { storage: { 'quorl.language': 'en' }, scripts: SCRIPTS });
+  const cases = [
+    // [key, count, English, Chinese]
+    ['{count} 个渠道', 0, '0 channels', '0 个渠道'],
+    ['{count} 个渠道', 1, '1 channel', '1 个渠道'],
+    ['{count} 个渠道', '1', '1 channel', '1 个渠道'],
+    ['{count} 个渠道', 2, '2 channels', '2 个渠道'],
+    ['{count} 个文件', 0, '0 files', '0 个文件'],
+    ['{count} 个文件', 1, '1 file', '1 个文件'],
+    ['{count} 个文件', 12, '12 files', '12 个文件'],
+  ];
+  for (const language of ['en', 'zh']) {
+    await page.evaluate((l) => QuorlI18n.setLang(l), language);
+    for (const [key, count, english, chinese] of cases) {
+      assert.equal(await page.evaluate(([k, c]) => QuorlI18n.t(k, { count: c }), [key, count]),
+        language === 'en' ? english : chinese, `${language} ${key} ${count}`);
+    }
+  }
+  // The form itself, with escaping and a value missing: its second word, as in the memory pages.
+  const formed = await page.evaluate(() => [
+    QuorlI18n.t('{n} {n|box|boxes} of {who}', { n: 1, who: '<A>' }),
+    QuorlI18n.t('{n} {n|box|boxes}', {}),
+    QuorlI18n.t('{n} {n|box|boxes}'),
+    QuorlI18n.t('{n|box|boxes}', { n: '{n|a|b}' }),
+  ]);
+  assert.deepEqual(formed, ['1 box of &lt;A&gt;', '{n} boxes', '{n} boxes', 'boxes']);
+});
+
+// A key that counts with a measure word ("{count} 个渠道") has a count form on that placeholder in
+// English. A noun the table counts with "{name|one|other}" somewhere must not follow a count of 1
+// in its plural anywhere else: every text is read with each value 1, and after a standalone "1"
+// the first counted noun before the next mark, singular or plural, must be singular. A count
+// form must also name a placeholder of its key, or it would always read "other".
+test('no English text reads a plural noun after a count of one', async () => {
+  const page = await pages.open(null, { storage: { 'quorl.language': 'en' }, scripts: SCRIPTS });
+  const { plural, faults } = await page.evaluate(() => {
+    const singular = new Set();
+    const plural = new Set();
+    const forms = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\|([^|{}]*)\|([^|{}]*)\}/g)];
+    for (const english of Object.values(EN)) {
+      for (const [, , one, other] of forms(english)) {
+        const [ones, others] = [one.split(' '), other.split(' ')];
+        for (const word of ones) if (!others.includes(word)) singular.add(word);
+        for (const word of others) if (!ones.includes(word)) plural.add(word);
+      }
+    }
+    const faults = new Set();
+    for (const [key, english] of Object.entries(EN)) {
+      for (const [, name] of forms(english)) if (!key.includes(`{${name}}`)) faults.add(`${key}: no {${name}}`);
+      for (const [, name] of key.matchAll(/\{([A-Za-z0-9_]+)\} ?[个项份条次]/g)) {
+        if (!english.includes(`{${name}|`)) faults.add(`${key}: no count form`);
+      }
+      const ones = Object.fromEntries([...key.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map(([, name]) => [name, 1]));
+      const text = quorlText(QuorlI18n.t(key, ones));
+      for (const [, words] of text.matchAll(/(?<![\w.])1((?: [a-z]+)+)/g)) {
+        const counted = words.trim().split(' ').find((word) => singular.has(word) || plural.has(word));
+        if (plural.has(counted)) faults.add(text);
+      }
+    }
+    return { plural: [...plural], faults: [...faults] };
+  });
+  assert.deepEqual(faults, []);
+  assert.ok(plural.includes('files'), `counted nouns: ${plural}`);
+});
+
+test('in English the platforms tab and the backup list count one in the singular', async () => {
+  const second = { id: 'p2', name: 'Marketplace', url: 'https://market.example' };
+  const channel = (id, platform) => ({ id, name: id, platform_id: platform, environment_id: '', note: '' });
+  const state = clientState({
+    platforms: [{ id: PLATFORM, name: 'Storefront', url: 'https://shop.example' }, second,
+      { id: 'p3', name: 'Empty', url: 'https://empty.example' }],
+    channels: [channel('c1', PLATFORM), channel('c2', 'p2'), channel('c3', 'p2')],
+  });
+  state.environments[0].backups = [0, 1, 12].map((files, index) =>
+    ({ id: `b${index}`, createdAt: 1767225600 + index, files, bytes: 0, kind: 'backup' }));
+  const page = await pages.open('index.html?section=environments', {
+    commands: { state: () => state, native_heartbeat: () => null, account_status: () => null },
+    storage: { 'quorl.language': 'en' },
+  });
+  await page.locator('#page [data-action="env-backups"]').first().click();
+  const counts = (await page.locator('#sheet .backup-row .backup-meta').allInnerTexts())
+    .map((meta) => meta.split(' · ')[0]);
+  assert.deepEqual(counts, ['0 files', '1 file', '12 files']);
+  await page.keyboard.press('Escape');
+  await page.locator('[data-tab="platforms"]').click();
+  assert.deepEqual(await page.locator('#page article.platform .badge').allInnerTexts(),
+    ['1 channel', '2 channels', '0 channels']);
+  page.expectNoErrors();
 });
 
 test('placeholder values are escaped, and the helpers never turn text into markup', async () => {

@@ -23,7 +23,7 @@ export default {
   '没有找到这个客户端的配置。': 'No configuration was found for this client.',
   ' 配置已复制。': ' configuration copied. ',
   '手动接入（DeepSeek Harness 等）': 'Manual connection (DeepSeek Harness and others)',
-  '还支持 {0} 个客户端（本机未安装）：{1}': '{0} more supported clients (not installed here): {1}',
+  '还支持 {0} 个客户端（本机未安装）：{1}': '{0} more supported {0|client|clients} (not installed here): {1}',
   '智能体权限已保存': 'Agent permissions saved',
   '已撤销该智能体的访问。': 'This agent\'s access was revoked.',
   '自定义权限（高级）': 'Custom permissions (advanced)',

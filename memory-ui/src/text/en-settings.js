@@ -125,7 +125,8 @@ export default {
   '保存到': 'Save to',
   '导入所选（{0}）': 'Import selected ({0})',
   '已导入 {0} 个对话，保存为待确认记录。': '{0} {0|conversation|conversations} imported as draft records.',
-  '新增 {0}，更新 {1}，重复 {2}，私密内容略过 {3}。': '{0} added, {1} updated, {2} duplicates, {3} private items skipped.',
+  '新增 {0}，更新 {1}，重复 {2}，私密内容略过 {3}。':
+    '{0} added, {1} updated, {2} {2|duplicate|duplicates}, {3} private {3|item|items} skipped.',
   '{0} 个对话没有导入：': '{0} {0|conversation was|conversations were} not imported:',
   '请先添加本地资料库。': 'Add a local library first.',
 
@@ -136,7 +137,7 @@ export default {
   '或者粘贴文字': 'or paste text',
   '资料包，共 {0}，将恢复为一个新的资料库文件夹。': 'A package of {0}; it will be restored as a new library folder.',
   '将导入 {0} 项；已存在 {1} 项；私密内容略过 {2} 项。':
-    '{0} items to import; {1} already present; {2} private items left out.',
+    '{0} {0|item|items} to import; {1} already present; {2} private {2|item|items} left out.',
   '导入': 'Import',
   '粘贴的内容': 'Pasted text',
   '粘贴 Markdown 或纯文字': 'Paste Markdown or plain text',
@@ -144,14 +145,14 @@ export default {
   '请先粘贴要导入的文字。': 'Paste the text to import first.',
   '这段内容带有私密标记，没有导入。': 'This text is marked private and was not imported.',
   '导入完成：新增 {0}，更新 {1}，重复 {2}，私密内容略过 {3}。':
-    'Import finished: {0} added, {1} updated, {2} duplicates, {3} private items skipped.',
+    'Import finished: {0} added, {1} updated, {2} {2|duplicate|duplicates}, {3} private {3|item|items} skipped.',
   '资料包已导入为新的资料库。': 'The package was imported as a new library.',
   '导出': 'Export',
   '把资料库导出为一个资料包，可在别的电脑上导入。': 'Export your libraries as one package that another computer can import.',
   '正在导出…': 'Exporting…',
   '导出资料包': 'Export package',
   '已导出 {0} 个文件，共 {1}。': '{0} {0|file|files} exported, {1} in all.',
-  '{0} 项受保护或私密的内容没有导出。': '{0} protected or private items were not exported.',
+  '{0} 项受保护或私密的内容没有导出。': '{0} protected or private {0|item was|items were} not exported.',
   '无法写入所选文件夹“{0}”，请选择其他保存位置。': 'The folder “{0}” cannot be written to. Choose another place to save.',
 
   // Backup
@@ -515,7 +516,7 @@ export default {
   '资料包会恢复到你选择的文件夹里的一个新文件夹。': 'The package is restored into a new folder inside the folder you choose.',
   '确认导入': 'Import',
   '导入进度': 'Import progress',
-  '导入完成：新增 {0}，跳过重复 {1}': 'Import finished: {0} added, {1} duplicates skipped',
+  '导入完成：新增 {0}，跳过重复 {1}': 'Import finished: {0} added, {1} {1|duplicate|duplicates} skipped',
   '范围': 'Scope',
   '整个大脑': 'Whole brain',
   '包含附加图片与视频': 'Include attached pictures and videos',
@@ -524,7 +525,7 @@ export default {
   '请至少选择一个资料库。': 'Choose at least one library.',
   '备份包已保存：': 'Backup package saved: ',
   '未导出：受保护 {0} 项，私密 {1} 项，图片与视频 {2} 项。':
-    'Left out: {0} protected, {1} private, {2} pictures and videos.',
+    'Left out: {0} protected, {1} private, {2} {2|picture or video|pictures and videos}.',
   '最多列出 200 项。': 'At most 200 items are listed.',
 
   // Recovery page
@@ -598,7 +599,8 @@ export default {
   '配置已导出：{0}': 'Configuration exported: {0}',
   '资料包已导入为新的资料库：{0}': 'Package imported as a new library: {0}',
   '已导出资料包：{0}': 'Package exported: {0}',
-  '导入完成：新增 {0} 项，更新 {1} 项，跳过重复 {2} 项': 'Import finished: {0} added, {1} updated, {2} duplicates skipped',
+  '导入完成：新增 {0} 项，更新 {1} 项，跳过重复 {2} 项':
+    'Import finished: {0} added, {1} updated, {2} {2|duplicate|duplicates} skipped',
   '已导入 {0} 段对话为待确认记录': '{0} {0|conversation|conversations} imported as draft records',
 
   // Conflicts page
@@ -626,7 +628,7 @@ export default {
   '云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
     'The newest state of the library in its storage location was not made from the one at the last sync (another computer may have synced at the same time). This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
   '本轮同步会删除 {0} 个文件，超过上次同步时 {1} 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。':
-    'This sync would delete {0} files, more than half of the {1} files at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
+    'This sync would delete {0} {0|file|files}, more than half of the {1} {1|file|files} at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
   '本机版本': 'This computer’s version',
   '远端版本': 'Remote version',
   '本机已删除': 'Deleted on this computer',
