@@ -53,6 +53,10 @@ describe('texts', () => {
       '本轮同步会删除 3 个文件，超过上次同步时 4 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。',
       'This sync would delete 3 files, more than half of the 4 files at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
     ],
+    [
+      '有 1 个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留的内容。',
+      '1 file was changed on this computer while the sync ran. Your changes were kept and everything else was synced. Choose what to keep under Conflicts.',
+    ],
   ])('error %s reads in English as %s', (message, english) => {
     useLanguage('en');
     expect(errorText(message)).toBe(english);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,19 @@ int fill_temporary(int fd, std::string_view text) {
   return error;
 }
 
+// Renames the filled temporary onto the target: over what is there, or only where nothing is.
+// A file system without the no-replace rename gets a hard link, which fails the same way on an
+// existing target. Answers 0, else the errno.
+int put_in_place(const std::string& temporary, const std::filesystem::path& path, AtTarget at) {
+  if (at == AtTarget::MayReplace) return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(temporary.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
@@ -80,6 +94,12 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 }
 
 void write_text(const std::filesystem::path& path, std::string_view text) {
+  write_text_if(
+      path, text, [] { return true; }, AtTarget::MayReplace);
+}
+
+bool write_text_if(const std::filesystem::path& path, std::string_view text,
+                   const std::function<bool()>& still_as_planned, AtTarget at) {
   auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::error_code made;
   std::filesystem::create_directories(folder, made);
@@ -88,11 +108,25 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) refuse(write_failure_text(path, errno));
   int error = fill_temporary(fd, text);
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) == 0) return;
-  if (error == 0) error = errno;
+  if (error == 0 && !still_as_planned()) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (error == 0) error = put_in_place(temporary, path, at);
+  if (error == 0) return true;
   // A failed write leaves the target as it was and no temporary beside it.
   ::unlink(temporary.c_str());
+  if (error == EEXIST && at == AtTarget::MustBeAbsent) return false;
   refuse(write_failure_text(path, error));
+}
+
+bool is_temporary_name(std::string_view name) {
+  // mkostemp's six characters are letters and digits.
+  if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6)
+    return false;
+  return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
 }
 
 json read_json(const std::filesystem::path& path, json fallback) {

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,19 @@ std::optional<std::string> read_text(const std::filesystem::path& path);
 // the user's text) when the file cannot be written; the target is then as it was, with no
 // temporary left beside it.
 void write_text(const std::filesystem::path& path, std::string_view text);
+
+// What a guarded write may find at its path when it puts the new file there.
+enum class AtTarget { MayReplace, MustBeAbsent };
+// Like write_text, but the new file takes the path only when `still_as_planned()` answers true
+// right before, the last moment it can be asked; with AtTarget::MustBeAbsent, besides, only
+// where nothing is at the path, which the rename itself checks, so a file saved there meanwhile
+// is never replaced. Answers whether the new file took the path; when not, the temporary is
+// removed and the path is as it was. Refuses as write_text does.
+bool write_text_if(const std::filesystem::path& path, std::string_view text,
+                   const std::function<bool()>& still_as_planned, AtTarget at);
+
+// Whether a file name is one of the temporaries the writers above make.
+bool is_temporary_name(std::string_view name);
 
 // A JSON file, or the fallback when it is missing or not JSON.
 json read_json(const std::filesystem::path& path, json fallback);

@@ -581,6 +581,8 @@ export default {
   '备份完成，上传 {0} 项': 'Backup finished, {0} {0|item|items} uploaded',
   '有 {0} 个文件在两边都有修改，请在冲突处理中选择要保留的内容。':
     '{0} {0|file was|files were} changed on both sides. Choose what to keep under Conflicts.',
+  '有 {0} 个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留的内容。':
+    '{0} {0|file was|files were} changed on this computer while the sync ran. Your changes were kept and everything else was synced. Choose what to keep under Conflicts.',
   '文件仍在修改，稳定后自动继续备份': 'Files are still changing; the backup continues once they settle',
   '已暂停，本地文件保留': 'Paused; local files are kept',
   '已加入备份，备份到「{0}」': 'Added to the backup, backing up to "{0}"',

@@ -8,8 +8,10 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conversations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edits_during_sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/export_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/guarded_changes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library_methods.cpp
@@ -21,6 +23,7 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/remote_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheduled_runs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stale_temporaries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_state.cpp

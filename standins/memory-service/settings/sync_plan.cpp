@@ -1,5 +1,6 @@
 #include "sync_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -156,6 +157,81 @@ void hold_back(Plan& plan, const std::vector<std::string>& paths, const FileMap&
         path, {at(input.local, path), at(input.state.base, path), at(remote_files, path)}, input));
 }
 
+// The paths of `files` inside a folder.
+std::vector<std::string> inside(const FileMap& files, const std::string& folder) {
+  std::vector<std::string> found;
+  std::string prefix = folder + "/";
+  for (auto it = files.lower_bound(prefix); it != files.end() && it->first.starts_with(prefix);
+       ++it)
+    found.push_back(it->first);
+  return found;
+}
+
+// Moves what the plan fetches from the other side at `from` (a file, or the files of a folder) to
+// `to`, keeping this computer's item of the same name where it is.
+void fetch_under_another_name(Plan& plan, const std::string& from, const std::string& to) {
+  auto renamed = [&](const std::string& path) { return to + path.substr(from.size()); };
+  for (auto& [path, digest] : plan.downloads)
+    if (path == from || path.starts_with(from + "/")) path = renamed(path);
+  std::vector<std::string> moved = inside(plan.merged, from);
+  if (plan.merged.contains(from)) moved.push_back(from);
+  for (const auto& path : moved) {
+    plan.merged[renamed(path)] = plan.merged[path];
+    plan.merged.erase(path);
+  }
+}
+
+// A set never lists one path both as a file and as a folder, so a plan that would is settled
+// here. Where one side replaced an item the other side still holds as agreed (a file by a
+// folder, or a folder's files by a file), the old item is deleted there, under the usual guards,
+// even where plain deletions do not travel: the new one cannot arrive beside it. Where the other
+// side's item is new or changed, this computer's item is never deleted for it: the path is a
+// conflict, and once the user keeps this computer's item the other side's arrives under a
+// conflict copy's name. `chosen` are the paths settled by the user's choice in this plan.
+void settle_kinds(Plan& plan, Losses& losses, const PlanInput& input,
+                  const std::set<std::string>& chosen) {
+  auto agreed_and_untouched = [&](const std::string& path) {
+    auto base = at(input.state.base, path);
+    return !input.local.contains(path) && base && same(base, at(plan.merged, path));
+  };
+  std::vector<std::string> files;
+  for (const auto& [path, file] : plan.merged)
+    if (!inside(plan.merged, path).empty()) files.push_back(path);
+  for (const auto& path : files) {
+    if (!plan.merged.contains(path) || !input.in_scope(path)) continue;
+    std::string copy =
+        conflict_copy_path(path, input.latest ? input.latest->device_id : std::string());
+    bool file_here = same(at(input.local, path), at(plan.merged, path));
+    std::vector<std::string> theirs, ours;
+    for (const auto& each : inside(plan.merged, path))
+      if (input.in_scope(each)) (input.local.contains(each) ? ours : theirs).push_back(each);
+    if (file_here) {
+      std::erase_if(theirs, [&](const std::string& each) {
+        if (!agreed_and_untouched(each)) return false;
+        plan.merged.erase(each);
+        losses.there.push_back(each);
+        return true;
+      });
+      if (theirs.empty()) continue;
+      if (!chosen.contains(path)) {
+        plan.conflicts.push_back(conflict_at(path, at(input.local, path), input));
+        continue;
+      }
+      for (const auto& each : theirs)
+        fetch_under_another_name(plan, each, copy + each.substr(path.size()));
+      continue;
+    }
+    if (!ours.empty() && !chosen.contains(path) && agreed_and_untouched(path)) {
+      plan.merged.erase(path);
+      losses.there.push_back(path);
+    } else if (chosen.contains(path)) {
+      fetch_under_another_name(plan, path, copy);
+    } else {
+      plan.conflicts.push_back(conflict_at(path, at(input.local, path), input));
+    }
+  }
+}
+
 const char* stop_reason_of(RemoteStanding standing) {
   switch (standing) {
     case RemoteStanding::Missing:
@@ -225,6 +301,7 @@ Plan plan_run(const PlanInput& input) {
 
   Plan plan;
   Losses losses;
+  std::set<std::string> chosen;
   std::size_t agreed = 0;
   std::vector<std::string> out_of_scope;
   for (const auto& path : paths) {
@@ -239,11 +316,23 @@ Plan plan_run(const PlanInput& input) {
     if (sides.base) ++agreed;
     if (state.choices.contains(path) && state.choices[path].is_string() &&
         still_as_chosen(input, path, sides) &&
-        apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input))
+        apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input)) {
+      chosen.insert(path);
       continue;
+    }
     decide(plan, losses, path, sides, input, remote_moved);
   }
-  if (input.two_way) guard(plan, losses, agreed, remote_files, input);
+  if (input.two_way) {
+    settle_kinds(plan, losses, input, chosen);
+    guard(plan, losses, agreed, remote_files, input);
+    // A path held back for more than one reason is asked about once.
+    std::set<std::string> asked;
+    plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
+                                        [&](const json& conflict) {
+                                          return !asked.insert(conflict.value("path", "")).second;
+                                        }),
+                         plan.conflicts.end());
+  }
 
   plan.agreed = plan.merged;
   for (const auto& path : out_of_scope) {
@@ -251,6 +340,12 @@ Plan plan_run(const PlanInput& input) {
     if (auto base = at(state.base, path)) plan.agreed[path] = *base;
   }
   return plan;
+}
+
+json conflict_at(const std::string& path, const std::optional<StoredFile>& local,
+                 const PlanInput& input) {
+  FileMap remote_files = input.latest ? input.latest->files : FileMap{};
+  return conflict_of(path, {local, at(input.state.base, path), at(remote_files, path)}, input);
 }
 
 }  // namespace memory_standin::settings

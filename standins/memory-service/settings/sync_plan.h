@@ -54,4 +54,9 @@ struct PlanInput {
 
 Plan plan_run(const PlanInput& input);
 
+// The conflict a path makes when this computer holds `local` there, against what was agreed and
+// the other side's newest set.
+json conflict_at(const std::string& path, const std::optional<StoredFile>& local,
+                 const PlanInput& input);
+
 }  // namespace memory_standin::settings

@@ -1,13 +1,18 @@
 #include "sync_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "clock_text.h"
 #include "common.h"
+#include "edits_during_sync.h"
+#include "guarded_changes.h"
 #include "json_file.h"
 #include "libraries.h"
 #include "library_files.h"
@@ -16,6 +21,7 @@
 #include "schedule.h"
 #include "scheduled_runs.h"
 #include "snapshot.h"
+#include "stale_temporaries.h"
 #include "sync_plan.h"
 #include "sync_state.h"
 #include "unreadable_files.h"
@@ -58,18 +64,53 @@ struct Counts {
   int downloaded = 0;
 };
 
-// Carries the plan out. Answers false when a file changed under the run.
-bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, Counts& counts) {
+// What a run did not carry out because the library's folder was not as its plan saw it: the
+// paths a user changed meanwhile (each a conflict now), and the files their change keeps from
+// arriving (a folder's file while a file of the folder's name is left alone, or the reverse),
+// which wait for the conflict's outcome.
+struct Untouched {
+  std::set<std::string> changed;
+  std::set<std::string> held;
+};
+
+// Whether one path lies inside the other or is the same.
+bool related(const std::string& a, const std::string& b) {
+  return a == b || a.starts_with(b + "/") || b.starts_with(a + "/");
+}
+
+// Carries the plan out: deletions first, so a folder's files are gone before a file of its name
+// arrives and a file before a folder's files do; then what the other side sent; then what goes
+// up. A local file is replaced or removed only while it is still as the plan saw it (`local`).
+// Answers false when a file changed while it was read to be sent.
+bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const FileMap& local,
+                Counts& counts, Untouched& untouched) {
   std::filesystem::path root = library_root(library);
+  auto planned = [&](const std::string& path) -> std::optional<StoredFile> {
+    auto found = local.find(path);
+    if (found == local.end()) return std::nullopt;
+    return found->second;
+  };
+  for (const auto& path : plan.local_deletes)
+    if (remove_if_as_planned(root, path, planned(path)) == Carried::LeftAlone)
+      untouched.changed.insert(path);
   for (const auto& [path, digest] : plan.downloads) {
+    if (std::ranges::any_of(untouched.changed,
+                            [&](const auto& kept) { return related(path, kept); })) {
+      untouched.held.insert(path);
+      continue;
+    }
     std::string bytes = remote.get(digest);
-    write_text(inside_library(root, path), bytes);
+    auto folder =
+        std::ranges::any_of(plan.local_deletes,
+                            [&](const auto& gone) { return gone.starts_with(path + "/"); })
+            ? FolderAtPath::EmptiedByTheRun
+            : FolderAtPath::UsersOwn;
+    if (replace_if_as_planned(root, path, planned(path), bytes, folder) == Carried::LeftAlone) {
+      untouched.changed.insert(path);
+      continue;
+    }
     plan.merged[path].size = static_cast<std::int64_t>(bytes.size());
     ++counts.downloaded;
-  }
-  for (const auto& path : plan.local_deletes) {
-    std::error_code ignored;
-    std::filesystem::remove(inside_library(root, path), ignored);
   }
   for (const auto& [path, file] : plan.merged) {
     if (remote.has_content(file.sha256)) continue;
@@ -81,6 +122,17 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, Counts& 
   return true;
 }
 
+// What the run agreed on leaves out the paths it did not carry out: for them what was agreed
+// before stands, so the next run still sees this computer's change as a change.
+void keep_agreement_on_untouched(FileMap& agreed, const FileMap& before,
+                                 const Untouched& untouched) {
+  for (const auto* paths : {&untouched.changed, &untouched.held})
+    for (const auto& path : *paths) {
+      agreed.erase(path);
+      if (auto found = before.find(path); found != before.end()) agreed[path] = found->second;
+    }
+}
+
 // Whether a path takes part in the library's synchronisation on this computer.
 std::function<bool(const std::string&)> scope_of(const json& library) {
   return [&library](const std::string& path) {
@@ -88,9 +140,16 @@ std::function<bool(const std::string&)> scope_of(const json& library) {
   };
 }
 
+std::string changed_meanwhile_text(std::size_t count) {
+  return "有 " + std::to_string(count) +
+         " 个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留"
+         "的内容。";
+}
+
 void run_checked(Store& store, json library) {
   bool two_way = libraries::is_test(library);
   RemoteLibrary remote = remote_of_library(store, library);
+  remove_stale_temporaries(store, library, remote);
   std::string id = library.value("id", "");
   SyncState state = load_sync_state(store, id);
   FileMap agreed_before = state.base;
@@ -102,14 +161,15 @@ void run_checked(Store& store, json library) {
   std::optional<BackupSet> latest;
   if (standing != RemoteStanding::Missing && !sets.empty()) latest = sets.front();
   hold_back_unreadable(local, state, latest);
-  Plan plan = plan_run({.two_way = two_way,
-                        .allow_deletes = library.value("allowDeletes", false),
-                        .local = local.files,
-                        .state = state,
-                        .latest = latest,
-                        .remote = remote,
-                        .standing = standing,
-                        .in_scope = scope_of(library)});
+  PlanInput input{.two_way = two_way,
+                  .allow_deletes = library.value("allowDeletes", false),
+                  .local = local.files,
+                  .state = state,
+                  .latest = latest,
+                  .remote = remote,
+                  .standing = standing,
+                  .in_scope = scope_of(library)};
+  Plan plan = plan_run(input);
 
   if (!plan.conflicts.empty()) {
     state.conflicts = plan.conflicts;
@@ -130,8 +190,14 @@ void run_checked(Store& store, json library) {
 
   // Made (or made again) only once nothing of this computer's depends on what it lacks.
   if (!remote.exists()) remote.describe(library.value("name", ""), library.value("category", ""));
+  edit_as_the_user_meanwhile(store, id, library_root(library), plan, remote);
   Counts counts;
-  if (!apply_plan(library, plan, remote, counts)) return wait_for_stable_files(store, library);
+  Untouched untouched;
+  if (!apply_plan(library, plan, remote, local.files, counts, untouched))
+    return wait_for_stable_files(store, library);
+  json changed_meanwhile = json::array();
+  for (const auto& path : untouched.changed)
+    changed_meanwhile.push_back(conflict_at(path, file_now(library_root(library), path), input));
   std::string set_id = latest ? latest->id : "";
   if (!latest || latest->files.size() != plan.merged.size() ||
       !std::equal(plan.merged.begin(), plan.merged.end(), latest->files.begin(),
@@ -140,12 +206,14 @@ void run_checked(Store& store, json library) {
                   }))
     set_id = remote.write_set(plan.merged, device_id(), latest ? latest->id : "").id;
 
-  state = SyncState{.base_set = set_id, .base = plan.agreed};
+  state = SyncState{.base_set = set_id, .base = plan.agreed, .conflicts = changed_meanwhile};
   keep_agreement_on_unreadable(state.base, agreed_before, local);
+  keep_agreement_on_untouched(state.base, agreed_before, untouched);
   save_sync_state(store, id, state);
   store.cancel("settings.retry." + id);
 
   std::string now = iso_now();
+  json task_before = library["backupTask"].is_object() ? library["backupTask"] : json::object();
   library["status"] = "idle";
   library["lastSync"] = now;
   library["lastError"] = nullptr;
@@ -156,6 +224,18 @@ void run_checked(Store& store, json library) {
                            {"nextRunAt", next_run_at(library)},
                            {"retryAt", nullptr},
                            {"lastSuccessAt", now}};
+  if (!changed_meanwhile.empty()) {
+    // The rest was carried out, but the run is no success while a change waits for the user.
+    library["status"] = "conflict";
+    library["counts"]["conflicts"] = changed_meanwhile.size();
+    library["lastError"] = changed_meanwhile_text(changed_meanwhile.size());
+    library["backupTask"]["status"] = "error";
+    library["backupTask"]["lastSuccessAt"] = task_before.value("lastSuccessAt", json(nullptr));
+    libraries::save(store, library);
+    add_log(store, "error",
+            library.value("name", "") + "：" + library["lastError"].get<std::string>(), id);
+    return;
+  }
   if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
   libraries::save(store, library);
   std::string name = library.value("name", "");

@@ -3,7 +3,8 @@
 // read back as a package, a backup to a folder with a file and one of its versions restored from
 // it, a configuration backup restored, a test library synchronised two ways through the stand-in's
 // object store and joined from a second folder, a test library whose shared copy vanished
-// stopping without deleting anything, and the other screens opened once each.
+// stopping without deleting anything, a file saved while a test library synchronises kept and
+// asked about, and the other screens opened once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
@@ -532,6 +533,64 @@ TEST_F(SettingsE2E, ATestLibraryWhoseCopyVanishedStopsWithoutDeletingAndIsUpload
     if (each["id"] == id) library = each;
   EXPECT_EQ(library["status"], "idle") << library.dump();
   EXPECT_EQ(read_text(folder / "计划.md"), "初稿\n");
+}
+
+TEST_F(SettingsE2E, AFileSavedWhileATestLibrarySynchronisesIsKeptAndAskedAbout) {
+  write_text(data_folder() / "settings.json", R"({"testMode":true})");
+  const auto folder = outside_ / "测试库";
+  const auto elsewhere = outside_ / "另一台电脑";
+  const auto shared = outside_ / "共享盘";
+  write_text(folder / "zzz.md", "初稿\n");
+  write_text(folder / "计划.md", "计划\n");
+  fs::create_directories(elsewhere);
+  fs::create_directories(shared);
+  open_settings();
+  auto saved = memory_.brain("saveProfile", json::array({{{"name", "测试盘"},
+                                                          {"kind", "local"},
+                                                          {"scope", "test"},
+                                                          {"localRoot", shared.string()}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  json form = {{"name", "测试库"},
+               {"category", "custom"},
+               {"localPath", folder.string()},
+               {"profileId", (*saved)["profiles"].back()["id"]},
+               {"syncMode", "sync"}};
+  auto created = memory_.brain("createLibrary", json::array({form}));
+  ASSERT_TRUE(created) << created.error();
+  const std::string id = (*created)["libraries"].back()["id"];
+  ASSERT_TRUE(memory_.brain("sync", json::array({id})));
+
+  // Another folder joined to the same copy stands for another computer, which changes the file.
+  form.update({{"name", "另一台电脑"}, {"localPath", elsewhere.string()}, {"cloudLibraryId", id}});
+  auto joined = memory_.brain("createLibrary", json::array({form}));
+  ASSERT_TRUE(joined) << joined.error();
+  const std::string other = (*joined)["libraries"].back()["id"];
+  write_text(elsewhere / "zzz.md", "另一台电脑改的\n");
+  ASSERT_TRUE(memory_.brain("sync", json::array({other})));
+
+  // The user saves the file here while the run that brings the other version is under way.
+  write_text(memory_.world().root() / "memory-scenario.json",
+             json({{"editDuringSync", {{"zzz.md", "同步时在本机保存的\n"}}}}).dump());
+  ASSERT_TRUE(memory_.load_memory("#settings"));
+  open_library("测试库");
+  ASSERT_TRUE(memory_.click_text("立即同步"));
+  ASSERT_TRUE(memory_.wait_text(
+      "有 1 "
+      "个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留的"
+      "内容。"));
+  ASSERT_TRUE(memory_.wait_text("1 个文件有冲突，需要选择保留哪个版本。"));
+  EXPECT_EQ(read_text(folder / "zzz.md"), "同步时在本机保存的\n");
+  auto success = memory_.script("return document.body.innerText.includes('本轮同步已完成。');");
+  EXPECT_EQ(success.value_or(json()), json(false));
+
+  // Kept, the save goes up and reaches the other folder.
+  ASSERT_TRUE(memory_.click_text("查看冲突"));
+  ASSERT_TRUE(memory_.wait_text("zzz.md"));
+  ASSERT_TRUE(memory_.click_text("使用本地内容"));
+  ASSERT_TRUE(memory_.wait_text("没有需要处理的冲突。"));
+  EXPECT_EQ(read_text(folder / "zzz.md"), "同步时在本机保存的\n");
+  ASSERT_TRUE(memory_.brain("sync", json::array({other})));
+  EXPECT_EQ(read_text(elsewhere / "zzz.md"), "同步时在本机保存的\n");
 }
 
 TEST_F(SettingsE2E, AConfigurationBackupIsRestored) {

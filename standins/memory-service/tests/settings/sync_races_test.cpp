@@ -1,0 +1,315 @@
+// Two-way synchronisation against what changes under it: a user's save landing while a run is
+// under way, a path that turns from a file into a folder (or back), and the temporaries a
+// killed run leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings_service.h"
+
+namespace memory_standin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Two computers synchronising one test library through a shared folder: the first makes it
+// with `files`, the second joins it and receives them.
+struct TwoComputers {
+  Volume first, second;
+  std::unique_ptr<SettingsService> one, two;
+  fs::path here, there, shared;
+  std::string library, their_library;
+
+  explicit TwoComputers(const std::map<std::string, std::string>& files) {
+    for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
+    one = std::make_unique<SettingsService>(
+        first, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=书房"});
+    two = std::make_unique<SettingsService>(
+        second, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
+    shared = first.root() / "shared";
+    here = first.root() / "synced";
+    there = second.root() / "synced";
+    for (const auto& [path, text] : files) first.write(here / path, text);
+    fs::create_directories(there);
+    json form = {{"name", "同步库"},
+                 {"category", "custom"},
+                 {"localPath", here.string()},
+                 {"profileId", connection_to(*one, shared, "test")},
+                 {"syncMode", "sync"}};
+    library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+    sync_here();
+    form.update({{"localPath", there.string()},
+                 {"profileId", connection_to(*two, shared, "test")},
+                 {"cloudLibraryId", library}});
+    their_library = two->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+  }
+
+  // Each computer's library record after a run of it.
+  json sync_here() { return library_named(one->ok("sync", json::array({library})), library); }
+  json sync_there() {
+    return library_named(two->ok("sync", json::array({their_library})), their_library);
+  }
+
+  // The library's copy in the shared folder.
+  fs::path copy() const { return shared / "Cairn Backups" / library; }
+  // Every set the shared copy holds, each as its list of paths.
+  std::vector<std::vector<std::string>> sets() const {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& entry : fs::directory_iterator(copy() / "sets")) {
+      std::vector<std::string> paths;
+      for (const auto& file : json::parse(text_of(entry.path()))["files"])
+        paths.push_back(file["path"]);
+      all.push_back(paths);
+    }
+    return all;
+  }
+};
+
+std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
+  json answer = service.ok("conflicts", json::array({library}));
+  std::vector<std::string> paths;
+  for (const auto& conflict : answer["conflicts"]) paths.push_back(conflict["path"]);
+  return paths;
+}
+
+// A path that a set lists both as a file and as a folder holding files, or "" when none.
+std::string listed_as_both(const std::vector<std::string>& paths) {
+  for (const auto& path : paths)
+    for (const auto& other : paths)
+      if (other.starts_with(path + "/")) return path;
+  return "";
+}
+
+// Every file below a folder, as relative text to its content.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      found[fs::relative(entry.path(), folder).generic_string()] = text_of(entry.path());
+  return found;
+}
+
+const std::map<std::string, std::string> kLibrary = {
+    {"zzz.md", "两边一致的\n"}, {"计划.md", "初稿\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}};
+
+constexpr const char* kChangedMeanwhile =
+    "有 1 "
+    "个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留的"
+    "内容。";
+
+// The other computer replaces or removes a file, or brings a new one, while this computer's user
+// saves the same file during the run that carries that change here: the save is neither
+// overwritten nor removed, the run says so and asks, and what it agreed on does not take the save
+// for unchanged.
+TEST(MemoryStandinSyncRaces, AFileSavedDuringARunIsNeitherReplacedNorRemoved) {
+  struct Case {
+    std::string name;
+    void (*there_meanwhile)(TwoComputers& computers);
+    // What the other computer holds after the user here kept the save and it travelled.
+  };
+  const Case cases[] = {
+      {"replaced by the other computer's version",
+       [](TwoComputers& computers) {
+         computers.second.write(computers.there / "zzz.md", "笔记本改的\n");
+       }},
+      {"removed because the other computer deleted it",
+       [](TwoComputers& computers) {
+         computers.two->ok("updateLibrary",
+                           json::array({computers.their_library, {{"allowDeletes", true}}}));
+         fs::remove(computers.there / "zzz.md");
+       }},
+  };
+  for (const auto& [name, there_meanwhile] : cases) {
+    SCOPED_TRACE(name);
+    TwoComputers computers(kLibrary);
+    computers.sync_there();
+    there_meanwhile(computers);
+    computers.second.write(computers.there / "甲.md", "笔记本也改了甲\n");
+    ASSERT_EQ(computers.sync_there()["status"], "idle");
+
+    computers.first.control({{"editDuringSync", {{"zzz.md", "书房在同步时保存的\n"}}}});
+    json ours = computers.sync_here();
+    EXPECT_EQ(text_of(computers.here / "zzz.md"), "书房在同步时保存的\n");
+    EXPECT_EQ(text_of(computers.here / "甲.md"), "笔记本也改了甲\n");
+    EXPECT_EQ(ours["status"], "conflict");
+    EXPECT_EQ(ours["lastError"], kChangedMeanwhile);
+    EXPECT_EQ(ours["counts"]["conflicts"], 1);
+    EXPECT_EQ(conflict_paths(*computers.one, computers.library),
+              std::vector<std::string>{"zzz.md"});
+
+    // A run before the user's choice neither loses the save nor passes it off as agreed.
+    ours = computers.sync_here();
+    EXPECT_EQ(ours["status"], "conflict");
+    EXPECT_EQ(text_of(computers.here / "zzz.md"), "书房在同步时保存的\n");
+    computers.sync_there();
+    EXPECT_NE(text_of(computers.there / "zzz.md"), "书房在同步时保存的\n");
+
+    // Kept, the save reaches the other computer.
+    computers.one->ok("resolve", json::array({computers.library, "zzz.md", "local"}));
+    EXPECT_EQ(library_named(computers.one->ok("snapshot"), computers.library)["status"], "idle");
+    EXPECT_EQ(text_of(computers.here / "zzz.md"), "书房在同步时保存的\n");
+    EXPECT_EQ(computers.sync_there()["status"], "idle");
+    EXPECT_EQ(text_of(computers.there / "zzz.md"), "书房在同步时保存的\n");
+  }
+}
+
+// A file that arrives from the other computer where this computer's user saves a new file of the
+// same name during the run: the new file stays.
+TEST(MemoryStandinSyncRaces, ANewFileSavedDuringARunWhereAnotherArrivesStays) {
+  TwoComputers computers(kLibrary);
+  computers.sync_there();
+  computers.second.write(computers.there / "新.md", "笔记本新建的\n");
+  computers.sync_there();
+  computers.first.control({{"editDuringSync", {{"新.md", "书房同时新建的\n"}}}});
+  json ours = computers.sync_here();
+  EXPECT_EQ(ours["status"], "conflict");
+  EXPECT_EQ(text_of(computers.here / "新.md"), "书房同时新建的\n");
+  computers.one->ok("resolve", json::array({computers.library, "新.md", "both"}));
+  EXPECT_EQ(text_of(computers.here / "新.md"), "书房同时新建的\n");
+  std::vector<std::string> copies;
+  for (const auto& [path, text] : contents(computers.here))
+    if (path.starts_with("新 (冲突副本 笔记本 ")) copies.push_back(text);
+  EXPECT_EQ(copies, std::vector<std::string>{"笔记本新建的\n"});
+}
+
+// A file changed while the run reads it to send it is not sent as that read: the run waits for
+// the file to settle, and the next run sends it as it then is.
+TEST(MemoryStandinSyncRaces, AFileChangedWhileItIsSentGoesUpOnlyAsItSettled) {
+  TwoComputers computers(kLibrary);
+  computers.first.write(computers.here / "计划.md", "第二稿\n");
+  computers.first.control({{"editDuringSync", {{"计划.md", "第三稿\n"}}}});
+  json ours = computers.sync_here();
+  EXPECT_EQ(ours["backupTask"]["status"], "retrying");
+  EXPECT_EQ(ours["backupTask"]["sourceWait"], true);
+  computers.sync_there();
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
+
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  computers.sync_there();
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "第三稿\n");
+}
+
+// A file replaced by a folder of the same name, or a folder by a file, on one computer reaches
+// the other; no set ever lists the path as both.
+TEST(MemoryStandinSyncRaces, APathThatChangesKindReachesTheOtherComputer) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> library;
+    void (*change)(const Volume& volume, const fs::path& folder);
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"a file replaced by a folder",
+       {{"x", "文件\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}},
+       [](const Volume& volume, const fs::path& folder) {
+         fs::remove(folder / "x");
+         volume.write(folder / "x/new.md", "文件夹里的\n");
+       },
+       {{"x/new.md", "文件夹里的\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}}},
+      {"a folder replaced by a file",
+       {{"x/a.md", "一\n"},
+        {"x/sub/b.md", "二\n"},
+        {"甲.md", "甲\n"},
+        {"乙.md", "乙\n"},
+        {"丙.md", "丙\n"}},
+       [](const Volume& volume, const fs::path& folder) {
+         fs::remove_all(folder / "x");
+         volume.write(folder / "x", "文件\n");
+       },
+       {{"x", "文件\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}, {"丙.md", "丙\n"}}},
+  };
+  for (const auto& [name, library, change, after] : cases) {
+    SCOPED_TRACE(name);
+    TwoComputers computers(library);
+    computers.sync_there();
+    change(computers.first, computers.here);
+    json ours = computers.sync_here();
+    EXPECT_EQ(ours["status"], "idle") << ours["lastError"];
+    json theirs = computers.sync_there();
+    EXPECT_EQ(theirs["status"], "idle") << theirs["lastError"];
+    EXPECT_EQ(contents(computers.there), after);
+    // And back, from the other computer.
+    if (name == "a file replaced by a folder") {
+      fs::remove_all(computers.there / "x");
+      computers.second.write(computers.there / "x", "又是文件\n");
+      EXPECT_EQ(computers.sync_there()["status"], "idle");
+      EXPECT_EQ(computers.sync_here()["status"], "idle");
+      EXPECT_EQ(text_of(computers.here / "x"), "又是文件\n");
+    }
+    for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
+  }
+}
+
+// The other computer replaced a file by a folder while this computer's user changed the file:
+// the change is not deleted; the user is asked, and keeping it brings the other computer's
+// folder beside it under a conflict copy's name.
+TEST(MemoryStandinSyncRaces, AFileChangedHereWhereTheOtherComputerMadeAFolderIsAsked) {
+  TwoComputers computers({{"x", "文件\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}});
+  computers.sync_there();
+  fs::remove(computers.there / "x");
+  computers.second.write(computers.there / "x/new.md", "文件夹里的\n");
+  ASSERT_EQ(computers.sync_there()["status"], "idle");
+  computers.first.write(computers.here / "x", "书房改的\n");
+
+  json ours = computers.sync_here();
+  EXPECT_EQ(ours["status"], "conflict");
+  EXPECT_EQ(text_of(computers.here / "x"), "书房改的\n");
+  EXPECT_EQ(conflict_paths(*computers.one, computers.library), std::vector<std::string>{"x"});
+
+  computers.one->ok("resolve", json::array({computers.library, "x", "local"}));
+  EXPECT_EQ(library_named(computers.one->ok("snapshot"), computers.library)["status"], "idle");
+  auto mine = contents(computers.here);
+  EXPECT_EQ(mine["x"], "书房改的\n");
+  std::string copy;
+  for (const auto& [path, text] : mine)
+    if (path.starts_with("x (冲突副本 笔记本 ") && path.ends_with("/new.md")) copy = path;
+  EXPECT_FALSE(copy.empty());
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  EXPECT_EQ(contents(computers.there), mine);
+  for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
+}
+
+// A killed run's temporaries, in the library's folder and in the shared copy, are removed by
+// the next run once nothing can still be writing them; a temporary written a moment ago, and
+// every file of the user's that only looks like one, stay.
+TEST(MemoryStandinSyncRaces, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
+  TwoComputers computers(kLibrary);
+  auto old = [](const fs::path& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - 2h);
+    return path;
+  };
+  std::vector<fs::path> stale = {
+      old(computers.first.write(computers.here / ".recallory-tmp-Ab12Cd", "半个文件")),
+      old(computers.first.write(computers.here / "docs/.recallory-tmp-zZ09xy", "半个文件")),
+      old(computers.first.write(computers.copy() / "objects/ab/.recallory-tmp-Qq11Ww", "半个")),
+      old(computers.first.write(computers.copy() / "sets/.recallory-tmp-Rr22Tt", "{")),
+      old(computers.first.write(computers.copy() / ".recallory-tmp-Ss33Uu", "{")),
+  };
+  std::vector<fs::path> kept = {
+      computers.first.write(computers.here / ".recallory-tmp-Now123", "正在写的"),
+      old(computers.first.write(computers.here / ".recallory-tmp-abc", "用户的")),
+      old(computers.first.write(computers.here / ".recallory-tmp-abcdefg", "用户的")),
+      old(computers.first.write(computers.here / ".recallory-tmp-ab-def", "用户的")),
+      old(computers.first.write(computers.here / "recallory-tmp-abcdef", "用户的")),
+      old(computers.first.write(computers.here / ".recallory-tmp-abcdef.md", "用户的")),
+      old(computers.first.write(computers.here / "docs/.Recallory-tmp-abcdef", "用户的")),
+      old(computers.first.write(computers.here / ".recallory-tmp-Dir123/a.md", "用户的")),
+  };
+  fs::create_symlink(computers.here / "甲.md", computers.here / ".recallory-tmp-Lnk123");
+
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_symlink(computers.here / ".recallory-tmp-Lnk123"));
+  for (const auto& [path, text] : kLibrary) EXPECT_EQ(text_of(computers.here / path), text);
+}
+
+}  // namespace
+}  // namespace memory_standin::testing
