@@ -14,7 +14,7 @@ function startPage() {
   const sheet = document.getElementById("sheet");
   if (sheet) {
     sheet.addEventListener("keydown", onConfirmKey);
-    sheet.addEventListener("close", () => settleConfirm(undefined));
+    sheet.addEventListener("close", onSheetClosed);
   }
   listenNative("session", onSession);
   render();

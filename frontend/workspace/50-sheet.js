@@ -16,7 +16,7 @@ function openSheet(kind, record, notice) {
   sheet.className = form.wide ? "wide" : "";
   sheet.replaceChildren(form.build(record ?? null));
   if (notice) showFormError(notice, true);
-  if (!sheet.open) sheet.showModal();
+  showSheet(sheet);
   focusFirstField(sheet);
 }
 
