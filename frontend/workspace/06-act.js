@@ -51,7 +51,8 @@ function confirmBox(title, body, actionLabel) {
       ),
     );
     showSheet(sheet);
-    sheet.querySelector('[data-action="confirm-yes"]').focus();
+    // Every confirmation here destroys or replaces something: Return must not be its action.
+    sheet.querySelector('[data-action="confirm-no"]').focus();
   });
 }
 

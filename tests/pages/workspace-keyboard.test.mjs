@@ -1,5 +1,6 @@
 // The workspace page by keyboard: the focus survives redraws, dialogs and the end of a run, the
-// page area scrolls from the keyboard, and the environment tabs follow the tabs pattern.
+// page area scrolls from the keyboard, the environment tabs follow the tabs pattern, and a
+// confirmation opens on "取消".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './harness.mjs';
@@ -160,6 +161,7 @@ test('the environment tabs are one Tab stop; the arrows, Home and End choose a t
 
 const isFocused = (page, css) => page.evaluate((selector) => document.activeElement === document.querySelector(selector), css);
 const sheetOpen = (page) => page.evaluate(() => document.getElementById('sheet').open);
+const sentNothingOf = (page, names) => page.calls.filter((call) => names.includes(call.name));
 
 test('after a dialog, the focus goes to its opener as the page draws it anew, or to what took its place', async () => {
   const withoutPlatforms = { platforms: [], channels: [] };
@@ -268,6 +270,41 @@ test('Return on "停止" ends the run and leaves the focus on the launch control
     // The focus stays there through the redraws that follow.
     await periodicRead(page);
     assert.equal(await isFocused(page, launch), true, `${address}: the focus stays`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('a confirmation opens on "取消", so Return twice destroys nothing', async () => {
+  const spare = { id: 'abababab-0000-4000-8000-000000000000', name: 'Spare', region: 'us', kind: 'socks5', host: '127.0.0.9', port: 1080, usedBy: [] };
+  const backups = [{ id: 'b1', createdAt: 1767225600, files: 2, bytes: 0, kind: 'backup' }];
+  const state = () => {
+    const base = clientState({ channels: [] });
+    base.nodes.push(spare);
+    base.environments[0].backups = backups;
+    return base;
+  };
+  const cases = [
+    // [name, address, steps before, the button that asks]
+    ['an environment', ENVIRONMENTS, [], '.env-detail [data-action="env-remove"]'],
+    ['a platform', ENVIRONMENTS, ['#tab-platforms'], '[data-action="platform-remove"]'],
+    ['a node', 'index.html?section=nodes', [], `[data-action="node-remove"][data-id="${spare.id}"]`],
+    ['restoring a backup', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="restore"]'],
+    ['archiving the profile', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="archive"]'],
+    ['deleting a backup', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="delete"]'],
+  ];
+  const destroying = ['env_remove', 'platform_remove', 'node_remove', 'backup'];
+  for (const [name, address, steps, asks] of cases) {
+    const page = await openWorkspace(pages, { address, commands: { state } });
+    for (const step of steps) await page.locator(step).click();
+    await page.locator(asks).focus();
+    await page.keyboard.press('Enter');
+    await page.locator('#sheet [data-action="confirm-yes"]').waitFor();
+    assert.equal(await isFocused(page, '#sheet [data-action="confirm-no"]'), true, `${name}: opens on "取消"`);
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.equal(await page.locator('#sheet[open] [data-action="confirm-yes"]').count(), 0, `${name}: Return answers "取消"`);
+    assert.deepEqual(sentNothingOf(page, destroying), [], `${name}: nothing destroyed`);
     page.expectNoErrors();
     await page.close();
   }
