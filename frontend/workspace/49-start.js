@@ -14,6 +14,7 @@ function startPage() {
   const sheet = document.getElementById("sheet");
   if (sheet) {
     sheet.addEventListener("keydown", onConfirmKey);
+    sheet.addEventListener("keydown", onSheetTab);
     sheet.addEventListener("close", onSheetClosed);
   }
   listenNative("session", onSession);

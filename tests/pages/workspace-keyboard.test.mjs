@@ -1,6 +1,6 @@
 // The workspace page by keyboard: the focus survives redraws, dialogs and the end of a run, the
-// page area scrolls from the keyboard, the environment tabs follow the tabs pattern, and a
-// confirmation opens on "取消".
+// page area scrolls from the keyboard, the environment tabs follow the tabs pattern, a
+// confirmation opens on "取消", and Tab goes round inside a dialog.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './harness.mjs';
@@ -305,6 +305,59 @@ test('a confirmation opens on "取消", so Return twice destroys nothing', async
     await settle(page);
     assert.equal(await page.locator('#sheet[open] [data-action="confirm-yes"]').count(), 0, `${name}: Return answers "取消"`);
     assert.deepEqual(sentNothingOf(page, destroying), [], `${name}: nothing destroyed`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('Tab goes round the controls of every dialog, with no stop outside them, and each shows its ring', async () => {
+  const linkNode = { id: 'cdcdcdcd-0000-4000-8000-000000000000', name: 'JP link', region: 'jp', kind: 'shadowsocks', host: '127.0.0.3', port: 8388, usedBy: [] };
+  const state = () => {
+    const base = clientState();
+    base.nodes.push(linkNode);
+    return base;
+  };
+  const dialogs = [
+    // [name, address, steps that open the dialog]
+    ['quick', ENVIRONMENTS, ['#page [data-action="quick-new"]']],
+    ['environment', ENVIRONMENTS, ['.env-detail [data-action="env-edit"]']],
+    ['backups', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]']],
+    ['confirmation', ENVIRONMENTS, ['.env-detail [data-action="env-remove"]']],
+    ['channel', 'index.html?section=channels', ['[data-action="channel-edit"]']],
+    ['new platform', ENVIRONMENTS, ['#tab-platforms', '#page [data-action="platform-new"]']],
+    ['platform', ENVIRONMENTS, ['#tab-platforms', '[data-action="platform-edit"]']],
+    ['node import', 'index.html?section=nodes', ['#page [data-action="node-import"]']],
+    ['manual node', 'index.html?section=nodes', ['#page [data-action="node-manual"]']],
+    ['node edit', 'index.html?section=nodes', [`[data-action="node-edit"][data-id="${NODE_US}"]`]],
+    ['SOCKS5 credentials', 'index.html?section=nodes', [`[data-action="node-auth"][data-id="${NODE_US}"]`]],
+    ['link credentials', 'index.html?section=nodes', [`[data-action="node-auth"][data-id="${linkNode.id}"]`]],
+    ['device binding', 'index.html?section=settings', ['#page [data-action="device-binding"]']],
+  ];
+  // The focused element: inside the open dialog (and not the dialog itself), and with a ring.
+  const where = (page) => page.evaluate(() => {
+    const active = document.activeElement;
+    const sheet = document.getElementById('sheet');
+    const style = getComputedStyle(active);
+    const ring = (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0) || style.boxShadow !== 'none';
+    return { inside: active !== sheet && sheet.contains(active), ring, what: active.outerHTML.slice(0, 80) };
+  });
+  for (const [name, address, steps] of dialogs) {
+    const page = await openWorkspace(pages, { address, commands: { state } });
+    for (const step of steps) await page.locator(step).click();
+    await until(page, () => sheetOpen(page), `${name}: open`);
+    const first = await page.evaluate(() => document.activeElement.outerHTML);
+    const seen = [];
+    for (let presses = 0; presses < 40; presses += 1) {
+      await page.keyboard.press('Tab');
+      const now = await where(page);
+      assert.equal(now.inside, true, `${name}: Tab after ${seen.length} stops went to ${now.what}`);
+      assert.equal(now.ring, true, `${name}: no ring on ${now.what}`);
+      seen.push(now.what);
+      if (await page.evaluate((html) => document.activeElement.outerHTML === html, first)) break;
+    }
+    assert.equal(await page.evaluate((html) => document.activeElement.outerHTML === html, first), true, `${name}: Tab comes round`);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal((await where(page)).what, seen.at(-2) ?? seen.at(-1), `${name}: Shift+Tab goes back round`);
     page.expectNoErrors();
     await page.close();
   }
