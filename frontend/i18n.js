@@ -424,6 +424,8 @@ const EN = Object.freeze({
   "保存渠道": "Save channel",
   // Validation, progress and confirmation texts
   "窗口宽度和高度须为整数。": "Window width and height must be whole numbers.",
+  "请填写“{field}”。": "Fill in “{field}”.",
+  "“{field}”须为 {min} 到 {max} 位数字。": "“{field}” takes {min} to {max} digits.",
   "请粘贴节点链接，或选一张二维码图片。": "Paste a node link, or choose a QR code image.",
   "正在导入节点并识别出口地区，约十几秒……": "Importing the node and detecting its exit region, about ten seconds or so…",
   "正在创建……": "Creating…",

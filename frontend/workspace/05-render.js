@@ -53,6 +53,9 @@ function typingInPage(page) {
 // detail card. The label may change meanwhile ("启动" becomes "取消"): the control stays the same.
 const FOCUS_DATA = Object.freeze(["action", "id", "url", "section", "memoryPage", "tab", "group", "value", "lang"]);
 
+// The elements a user can move the focus to, of which a control's neighbours are counted.
+const FOCUSABLE = "button, input, select, textarea, summary, a[href], [tabindex]";
+
 // A control that was disabled by the redraw (a command runs) cannot take the focus back: it gets
 // it once a later redraw enables it again, unless the user has put the focus elsewhere meanwhile.
 let focusAwaited = null;
@@ -65,31 +68,75 @@ function focusSelector(element) {
   return element.tagName.toLowerCase() + data.map((name) => `[${attribute(name)}="${CSS.escape(element.dataset[name])}"]`).join("");
 }
 
+// Where a control stands, so that a later drawing can find it again: its selector and its place
+// among the controls that match it, its caret, and the same for its nearest neighbours in its
+// group (the previous one first), which take its place when it goes.
+function focusRecord(element) {
+  const selector = focusSelector(element);
+  if (!selector) return null;
+  const caret = typeof element.selectionStart === "number" ? [element.selectionStart, element.selectionEnd] : null;
+  return {element, selector, place: placeOf(element, selector), caret, neighbours: neighboursOf(element)};
+}
+
+function placeOf(element, selector) {
+  return [...document.querySelectorAll(selector)].indexOf(element);
+}
+
+function neighboursOf(element) {
+  const group = element.parentElement ? [...element.parentElement.querySelectorAll(FOCUSABLE)] : [];
+  const at = group.indexOf(element);
+  const nearest = (controls) => {
+    for (const control of controls) {
+      const selector = focusSelector(control);
+      if (selector) return {selector, place: placeOf(control, selector)};
+    }
+    return null;
+  };
+  return [nearest(group.slice(0, Math.max(at, 0)).reverse()), nearest(group.slice(at + 1))].filter(Boolean);
+}
+
 function noteFocus() {
   const active = document.activeElement;
   if (!active || active === document.body || active === document.documentElement) return focusAwaited;
   focusAwaited = null;
-  const selector = focusSelector(active);
-  if (!selector) return null;
-  const caret = typeof active.selectionStart === "number" ? [active.selectionStart, active.selectionEnd] : null;
-  return {element: active, selector, place: [...document.querySelectorAll(selector)].indexOf(active), caret};
+  return focusRecord(active);
 }
 
 function restoreFocus(focus) {
   if (!focus || focus.element.isConnected) return;
-  const element = document.querySelectorAll(focus.selector)[focus.place];
-  if (!element) {
+  focusAgain(focus);
+}
+
+// Gives the focus to the noted control as found again, or to what took its place; a control
+// found disabled gets it later (see focusAwaited).
+function focusAgain(focus) {
+  const found = focus.element.isConnected ? {element: focus.element, same: true} : findAgain(focus);
+  if (!found) {
     focusAwaited = null;
     return;
   }
+  const element = found.element;
   element.focus({preventScroll: true});
   focusAwaited = document.activeElement === element ? null : {...focus, element};
-  if (focusAwaited || !focus.caret || typeof element.setSelectionRange !== "function") return;
+  if (focusAwaited || !found.same || !focus.caret || typeof element.setSelectionRange !== "function") return;
   try {
     element.setSelectionRange(focus.caret[0], focus.caret[1]);
   } catch {
     // Only text-like inputs keep a caret.
   }
+}
+
+// The control in the new drawing: the same one; else a neighbour of its group that is still
+// there ("停止" goes when the run ends, and its environment's launch button beside it stays);
+// else the same control elsewhere (the button of an empty box that went stands in the heading too).
+function findAgain(focus) {
+  const same = document.querySelectorAll(focus.selector);
+  if (same[focus.place]) return {element: same[focus.place], same: true};
+  for (const neighbour of focus.neighbours || []) {
+    const element = document.querySelectorAll(neighbour.selector)[neighbour.place];
+    if (element) return {element, same: false};
+  }
+  return same.length ? {element: same[same.length - 1], same: false} : null;
 }
 
 function sectionContent() {

@@ -50,8 +50,9 @@ function confirmBox(title, body, actionLabel) {
         ),
       ),
     );
-    if (!sheet.open) sheet.showModal();
-    sheet.querySelector('[data-action="confirm-yes"]').focus();
+    showSheet(sheet);
+    // Every confirmation here destroys or replaces something: Return must not be its action.
+    sheet.querySelector('[data-action="confirm-no"]').focus();
   });
 }
 
@@ -94,6 +95,37 @@ function onConfirmKey(event) {
   if (event.key !== "Escape" || pendingConfirm === null) return;
   event.preventDefault();
   answerConfirm(false);
+}
+
+// The control that opened the dialog, as a redraw finds it again. On closing, the dialog hands the
+// focus back to the element that opened it; but a save redraws the page before the dialog
+// closes (and a run's events may redraw it while the dialog is open), so that element may be
+// gone, and the focus would fall to the page's body.
+let sheetOpener = null;
+
+// Shows the dialog modally, noting its opener; a form that follows another in the open dialog
+// keeps the first one's opener.
+function showSheet(sheet) {
+  if (sheet.open) return;
+  const active = document.activeElement;
+  const onPage = active && active !== document.body && active !== document.documentElement && !sheet.contains(active);
+  sheetOpener = onPage ? focusRecord(active) : focusAwaited;
+  sheet.showModal();
+}
+
+// After the dialog closed: a confirmation still waiting gives no result, and when the focus did
+// not reach the opener, it goes to the opener as the page now draws it, or to what took its
+// place. A dialog shown again meanwhile (declining a backup's confirmation reopens the backups
+// form) is left as it is, with its own confirmation and opener.
+function onSheetClosed() {
+  const sheet = document.getElementById("sheet");
+  if (sheet && sheet.open) return;
+  settleConfirm(undefined);
+  const opener = sheetOpener;
+  sheetOpener = null;
+  const active = document.activeElement;
+  const lost = !active || active === document.body || active === document.documentElement || sheet.contains(active);
+  if (opener && lost) focusAgain(opener);
 }
 
 function closeSheet() {

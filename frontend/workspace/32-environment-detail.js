@@ -11,7 +11,7 @@ function detailCard(env) {
     {class: "env-detail card", ...named},
     quorlEl("div", {class: "env-detail-head"}, quorlEl("h2", {}, String(env.name ?? "")), badge(T("环境详情"), "teal")),
     environmentDetails(env, session, active),
-    session ? checksPanel(session) : statusBox(env, phase),
+    session ? checksPanel(session, env.id) : statusBox(env, phase),
     active ? null : appChoice(env),
     phase === "stopping" || phase === "external" ? null : webChips(env, phase),
     quorlEl(

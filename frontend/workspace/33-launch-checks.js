@@ -1,7 +1,7 @@
 // The launch-check panel of a run: five stages, how far the run got, and its output.
 const OUTPUT_LINES = 80;
 
-function checksPanel(session) {
+function checksPanel(session, id) {
   const stage = Number.isFinite(Number(session.stage)) ? Number(session.stage) : 0;
   const done = session.admitted ? 5 : Math.max(0, stage - 1);
   const lines = Array.isArray(session.lines) ? session.lines : [];
@@ -32,7 +32,9 @@ function checksPanel(session) {
     quorlEl(
       "details",
       {class: "run-output-block"},
-      quorlEl("summary", {}, T("运行输出")),
+      // Named after its environment, so a redraw (one comes with every event of the run) finds
+      // it again and it keeps the focus.
+      quorlEl("summary", {id: "run-output-" + id}, T("运行输出")),
       quorlEl("pre", {class: "run-output mono"}, lines.slice(-OUTPUT_LINES).map(String).join("\n")),
     ),
   );

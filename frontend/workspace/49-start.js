@@ -14,7 +14,8 @@ function startPage() {
   const sheet = document.getElementById("sheet");
   if (sheet) {
     sheet.addEventListener("keydown", onConfirmKey);
-    sheet.addEventListener("close", () => settleConfirm(undefined));
+    sheet.addEventListener("keydown", onSheetTab);
+    sheet.addEventListener("close", onSheetClosed);
   }
   listenNative("session", onSession);
   render();

@@ -16,7 +16,7 @@ function openSheet(kind, record, notice) {
   sheet.className = form.wide ? "wide" : "";
   sheet.replaceChildren(form.build(record ?? null));
   if (notice) showFormError(notice, true);
-  if (!sheet.open) sheet.showModal();
+  showSheet(sheet);
   focusFirstField(sheet);
 }
 
@@ -27,6 +27,30 @@ function focusFirstField(sheet) {
   const buttons = sheet.querySelectorAll("button:not(.sheet-close):not([disabled])");
   const first = [...fields, ...buttons].find((field) => !field.closest("[hidden]"));
   if (first) first.focus({preventScroll: true});
+}
+
+// Tab and Shift+Tab go round the dialog's own controls. The engine would otherwise step out of
+// the dialog after its last control before coming back to its first: WebKitGTK stops on the
+// dialog element itself, other engines leave the page.
+function onSheetTab(event) {
+  if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
+  const sheet = event.currentTarget;
+  const stops = tabStops(sheet);
+  if (!stops.length) return;
+  const active = document.activeElement;
+  const outside = active === sheet || !sheet.contains(active);
+  const edge = event.shiftKey ? stops[0] : stops[stops.length - 1];
+  if (!outside && active !== edge) return;
+  event.preventDefault();
+  (event.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
+}
+
+// The controls of the dialog that Tab stops at, in order: enabled, shown (not in a hidden or
+// folded block), not taken out of the order.
+function tabStops(sheet) {
+  return [...sheet.querySelectorAll("button, input, select, textarea, summary, a[href], [tabindex]")].filter(
+    (element) => element.tabIndex >= 0 && !element.disabled && element.type !== "hidden" && element.getClientRects().length > 0,
+  );
 }
 
 // The form shown in the open dialog, or null.

@@ -4,7 +4,7 @@
 // One form: the head with its title and subtitle, fields, the hidden error line and the foot
 // line with a grey note (or none), "取消" and the form's own buttons.
 function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
-  return quorlEl(
+  const form = quorlEl(
     "form",
     {class: "sheet-form", "data-kind": kind, "data-id": record && record.id ? String(record.id) : "", autocomplete: "off"},
     sheetHead(title, subtitle),
@@ -18,6 +18,42 @@ function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
       buttons,
     ),
   );
+  form.addEventListener("invalid", onFieldRefused, true);
+  return form;
+}
+
+// The engine refuses a form whose required or patterned field does not hold before the form is
+// sent, firing "invalid" at each such field. WebKitGTK shows no bubble saying why (only a focus
+// ring), and an engine's own message follows the system's language rather than the page's: the
+// form's error line says why instead, naming the first such field, which takes the focus (its
+// folded block unfolded first). The engine's own bubble, where it shows one, is held back.
+function onFieldRefused(event) {
+  event.preventDefault();
+  const form = event.currentTarget;
+  const first = [...form.elements].find((element) => element.willValidate && !element.validity.valid);
+  if (first !== event.target) return;
+  first.closest("details")?.setAttribute("open", "");
+  showFormError(fieldRefusal(form, first));
+  first.focus();
+}
+
+// Why a field is refused, naming it by its label; a form may word an empty field its own way
+// (FORMS[kind].missing, by field name).
+function fieldRefusal(form, control) {
+  const name = fieldName(control);
+  if (control.validity.valueMissing) {
+    const missing = FORMS[form.dataset.kind]?.missing?.[control.name];
+    return missing ? tx(missing) : tx("请填写“{field}”。", {field: name});
+  }
+  if ((control.validity.patternMismatch || control.validity.tooShort) && control.dataset.minDigits) {
+    return tx("“{field}”须为 {min} 到 {max} 位数字。", {field: name, min: control.dataset.minDigits, max: String(control.maxLength)});
+  }
+  return control.validationMessage;
+}
+
+function fieldName(control) {
+  const label = control.closest(".field")?.querySelector(".field-label");
+  return label ? label.textContent : control.getAttribute("aria-label") || control.name;
 }
 
 function submitButton(label, attrs = {}) {
@@ -48,6 +84,11 @@ function choiceField(label, choice, hint) {
 
 function textInput(name, attrs = {}) {
   return quorlEl("input", {type: "text", name, class: "input", spellcheck: "false", ...attrs});
+}
+
+// A field of `min` to `max` digits, on a numeric keyboard.
+function digitsInput(name, min, max, attrs = {}) {
+  return textInput(name, {inputmode: "numeric", pattern: `[0-9]{${min},${max}}`, maxlength: String(max), "data-min-digits": String(min), ...attrs});
 }
 
 function hiddenInput(name, value) {

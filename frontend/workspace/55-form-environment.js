@@ -8,7 +8,7 @@ FORMS.environment = {
     const node = record.nodeId || "";
     const scale = record.deviceScale === undefined || record.deviceScale === null || record.deviceScale === "" ? "system" : String(record.deviceScale);
     const color = record.colorScheme ? String(record.colorScheme) : "system";
-    const form = sheetForm("environment", env, {
+    return sheetForm("environment", env, {
       title: T("编辑环境"),
       subtitle: T("时区每次启动按实际出口自动设置，不用填。"),
       fields: [
@@ -37,10 +37,6 @@ FORMS.environment = {
       ],
       buttons: submitButton("保存"),
     });
-    // A field the browser refuses may sit in the folded block: unfold it, so the browser can
-    // point at the field instead of refusing silently.
-    form.addEventListener("invalid", (event) => event.target.closest("details")?.setAttribute("open", ""), true);
-    return form;
   },
   submit({form, values, id}) {
     const size = values.width.trim() + "x" + values.height.trim();
@@ -58,15 +54,9 @@ FORMS.environment = {
   },
 };
 
-// Three or four digits, on a numeric keyboard.
+// Three or four digits.
 function sizeInput(name, value) {
-  return textInput(name, {
-    required: true,
-    inputmode: "numeric",
-    pattern: "[0-9]{3,4}",
-    maxlength: "4",
-    value: value === undefined || value === null ? "" : String(value),
-  });
+  return digitsInput(name, 3, 4, {required: true, value: value === undefined || value === null ? "" : String(value)});
 }
 
 // The nodes of one region, by name, or a line saying that the region has none yet.

@@ -57,7 +57,7 @@ FORMS["node-manual"] = {
           ),
         ),
         field("服务器地址", textInput("host", {required: true, placeholder: "203.0.113.10"}), "仅填写公网 IP，不填写协议、用户名和密码。"),
-        field("端口", textInput("port", {required: true, inputmode: "numeric", pattern: "[0-9]{1,5}", maxlength: "5", value: "1080"})),
+        field("端口", digitsInput("port", 1, 5, {required: true, value: "1080"})),
         field("用户名", textInput("username", {placeholder: tx("不需要认证就留空")})),
         field("密码", quorlEl("input", {type: "password", name: "password", class: "input", autocomplete: "new-password"})),
         noticeBox("HTTP / SOCKS5 本身不加密代理链路，目标 HTTPS 验证不等于代理认证链路加密。"),

@@ -37,6 +37,8 @@ FORMS.channel = {
       buttons: submitButton("保存渠道"),
     });
   },
+  // The two lists are required: the engine refuses the form without a choice, and these say why.
+  missing: {platform: "请选择所属平台。", environment: "请选择关联的浏览器环境。"},
   submit({form, values, id}) {
     if (!values.platform) return showFormError(tx("请选择所属平台。"));
     if (!values.environment) return showFormError(tx("请选择关联的浏览器环境。"));

@@ -109,60 +109,103 @@ const CHANGING = ['env_edit', 'env_quick', 'node_import', 'node_import_qr', 'nod
   'node_auth', 'platform_save', 'channel_save'];
 const sentChanges = (page) => page.calls.filter((call) => CHANGING.includes(call.name));
 
+// Opens the channel form on the channels tab.
+async function newChannel(page) {
+  await page.locator('#tab-channels').click();
+  await page.locator('#page [data-action="channel-new"]').click();
+  await page.locator('#sheet form').waitFor();
+}
+
+async function editEnvironment(page) {
+  await page.locator('#page [data-action="env-edit"]').first().click();
+  await page.locator('#sheet form').waitFor();
+}
+
+// The environment form with a width of two digits, left in its folded block.
+async function narrowEnvironment(page) {
+  await editEnvironment(page);
+  await page.locator('#sheet [name="width"]').evaluate((input) => { input.value = '12'; });
+}
+
 test('each form refuses what it cannot send, with its message, and sends nothing', LIMIT, async () => {
+  const core = '网络组件尚未就绪。请在「设置」的「网络组件」中选择适用于本机的 sing-box，或重新安装完整客户端。已填写的内容会保留。';
   const cases = [
-    // [name, section, state, opener, fields to fill, click, expected error (null: the browser's
-    //  own check refuses before the page does)]
-    ['a width of two digits', 'environments', clientState(), async (page) => {
-      await page.locator('#page [data-action="env-edit"]').first().click();
-      await page.locator('#sheet form').waitFor();
-      await page.locator('#sheet summary').click();
-    }, { width: '12' }, null],
+    // [name, section, state, opener, fields to fill, expected error, the field that then has
+    //  the focus (null: a check of the submit step, which leaves the focus where it was)]
+    ['a width of two digits, in the folded block', 'environments', clientState(), narrowEnvironment, {},
+      '“启动窗口宽度”须为 3 到 4 位数字。', 'width'],
+    ['an environment without a name', 'environments', clientState(), editEnvironment, { name: '' },
+      '请填写“环境名称”。', 'name'],
     ['a quick form without a link or a picture', 'environments', clientState({ nodes: [] }), 'quick-new', {},
-      '请粘贴节点链接，或选一张二维码图片。'],
+      '请粘贴节点链接，或选一张二维码图片。', null],
     ['a quick form for a new node without the network component', 'environments',
-      clientState({ nodes: [], bundledCore: false }), 'quick-new', { link: 'ss://x' },
-      '网络组件尚未就绪。请在「设置」的「网络组件」中选择适用于本机的 sing-box，或重新安装完整客户端。已填写的内容会保留。'],
+      clientState({ nodes: [], bundledCore: false }), 'quick-new', { link: 'ss://x' }, core, null],
     ['an import with a blank link', 'nodes', clientState(), 'node-import', { link: '  \n ' },
-      '请粘贴节点链接，或选一张二维码图片。'],
+      '请粘贴节点链接，或选一张二维码图片。', null],
     ['an import without the network component', 'nodes', clientState({ bundledCore: false }), 'node-import',
-      { link: 'ss://x' },
-      '网络组件尚未就绪。请在「设置」的「网络组件」中选择适用于本机的 sing-box，或重新安装完整客户端。已填写的内容会保留。'],
+      { link: 'ss://x' }, core, null],
     ['a SOCKS5 credential with a user name but no password', 'nodes', clientState(), 'node-auth',
-      { username: 'alice' }, '请填写完整用户名和密码，或明确选择无需认证。'],
+      { username: 'alice' }, '请填写完整用户名和密码，或明确选择无需认证。', null],
     ['a link-node credential without a link', 'nodes', clientState({ nodes: [JP_NODE] }), 'node-auth', {},
-      '请粘贴同一服务器的完整节点链接，或从二维码读取。'],
-    ['a manual node without a host', 'nodes', clientState(), 'node-manual', { name: 'A' }, null],
+      '请粘贴同一服务器的完整节点链接，或从二维码读取。', null],
+    ['a manual node with neither name nor host', 'nodes', clientState(), 'node-manual', {}, '请填写“节点名称”。', 'name'],
+    ['a manual node without a host', 'nodes', clientState(), 'node-manual', { name: 'A' }, '请填写“服务器地址”。', 'host'],
     ['a manual node with a port that is not digits', 'nodes', clientState(), 'node-manual',
-      { name: 'A', host: '203.0.113.9', port: '80a' }, null],
-    ['a channel without a platform', 'environments', clientState({ channels: [] }), async (page) => {
-      await page.locator('#tab-channels').click();
-      await page.locator('#page [data-action="channel-new"]').click();
-      await page.locator('#sheet form').waitFor();
-    }, { name: '美国主店' }, null],
+      { name: 'A', host: '203.0.113.9', port: '80a' }, '“端口”须为 1 到 5 位数字。', 'port'],
+    ['a node renamed to nothing', 'nodes', clientState(), 'node-edit', { name: '' }, '请填写“节点名称”。', 'name'],
+    ['a platform without an address', 'environments', clientState(), async (page) => {
+      await page.locator('#tab-platforms').click();
+      await openForm(page, 'platform-new');
+    }, { name: '独立站' }, '请填写“网站地址”。', 'url'],
+    ['a channel without a name', 'environments', clientState({ channels: [] }), newChannel, {}, '请填写“渠道名称”。', 'name'],
+    ['a channel without a platform or an environment', 'environments', clientState({ channels: [] }), newChannel,
+      { name: '美国主店' }, '请选择所属平台。', 'platform'],
+    ['a channel without an environment', 'environments', clientState({ channels: [] }), async (page) => {
+      await newChannel(page);
+      await page.locator('#sheet [name="platform"]').selectOption(PLATFORM.id);
+    }, { name: '美国主店' }, '请选择关联的浏览器环境。', 'environment'],
+    ['an empty binding request', 'settings', clientState(), 'device-binding', {}, '请填写“VELUN 绑定请求”。', 'challenge'],
     ['a malformed binding request', 'settings', clientState(), 'device-binding',
-      { challenge: 'quorl-device-bind-v1.short' }, '无法生成确认码。请检查绑定请求及本机密钥存储。'],
+      { challenge: 'quorl-device-bind-v1.short' }, '无法生成确认码。请检查绑定请求及本机密钥存储。', null],
   ];
-  for (const [name, section, state, opener, values, expected] of cases) {
+  for (const [name, section, state, opener, values, expected, focused] of cases) {
     const page = await workspace({ section, state });
     if (typeof opener === 'string') await openForm(page, opener);
     else await opener(page);
     await fill(page, values);
     await page.locator('#sheet button[type=submit]').first().click();
-    if (expected === null) {
-      await settle(page);
-      const invalid = await page.locator('#sheet form').evaluate((form) => !form.checkValidity());
-      assert.ok(invalid, `${name}: the browser's check lets the form through`);
-      assert.equal(await errorLine(page).isHidden(), true, name);
-    } else {
-      assert.deepEqual(await shownError(page), { text: expected, kind: 'error' }, name);
-      const shown = await sheet(page).innerText();
-      assert.equal(shown.split(expected).length - 1, 1, `${name}: the message shows once`);
+    assert.deepEqual(await shownError(page), { text: expected, kind: 'error' }, name);
+    const shown = await sheet(page).innerText();
+    assert.equal(shown.split(expected).length - 1, 1, `${name}: the message shows once`);
+    if (focused !== null) {
+      assert.equal(await page.evaluate(() => document.activeElement.name), focused, `${name}: the focus`);
+      assert.equal(await page.locator(`#sheet [name="${focused}"]`).isVisible(), true, `${name}: the field in view`);
     }
     await settle(page);
     assert.deepEqual(sentChanges(page), [], `${name}: sent a command`);
     assert.equal(await sheet(page).evaluate((dialog) => dialog.open), true, `${name}: the form closed`);
     page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('a refused field is named in English in the English interface', LIMIT, async () => {
+  const cases = [
+    // [name, section, opener, fields to fill, expected error, the field focused]
+    ['a manual node', 'nodes', 'node-manual', {}, 'Fill in “Node name”.', 'name'],
+    ['a port', 'nodes', 'node-manual', { name: 'A', host: '203.0.113.9', port: '' }, 'Fill in “Port”.', 'port'],
+    ['a width', 'environments', narrowEnvironment, {}, '“Launch window width” takes 3 to 4 digits.', 'width'],
+    ['a channel', 'environments', newChannel, { name: 'US store' }, 'Choose the platform.', 'platform'],
+  ];
+  for (const [name, section, opener, values, expected, focused] of cases) {
+    const page = await workspace({ section, language: 'en', commands: { node_add: () => '', env_edit: () => '', channel_save: () => '' } });
+    if (typeof opener === 'string') await openForm(page, opener);
+    else await opener(page);
+    await fill(page, values);
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await shownError(page), { text: expected, kind: 'error' }, name);
+    assert.equal(await page.evaluate(() => document.activeElement.name), focused, `${name}: the focus`);
+    assert.deepEqual(await page.evaluate(() => QuorlI18n.missing()), [], name);
     await page.close();
   }
 });

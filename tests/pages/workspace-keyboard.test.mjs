@@ -1,9 +1,12 @@
-// The workspace page by keyboard: the focus survives redraws, the page area scrolls from the
-// keyboard, and the environment tabs follow the tabs pattern.
+// The workspace page by keyboard: the focus survives redraws, dialogs and the end of a run, the
+// page area scrolls from the keyboard, the environment tabs follow the tabs pattern, a
+// confirmation opens on "取消", and Tab goes round inside a dialog.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './harness.mjs';
-import { ENV_US, clientState, openWorkspace, session, settle, until, usePages } from './workspace-core-state.mjs';
+import {
+  ENV_JP, ENV_US, NODE_US, PLATFORM, clientState, openWorkspace, session, settle, until, usePages,
+} from './workspace-core-state.mjs';
 
 const pages = usePages();
 const ENVIRONMENTS = `index.html?section=environments&environment=${ENV_US}`;
@@ -154,4 +157,208 @@ test('the environment tabs are one Tab stop; the arrows, Home and End choose a t
   await page.keyboard.press('Shift+Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-channels', 'and comes back to the chosen tab');
   page.expectNoErrors();
+});
+
+const isFocused = (page, css) => page.evaluate((selector) => document.activeElement === document.querySelector(selector), css);
+const sheetOpen = (page) => page.evaluate(() => document.getElementById('sheet').open);
+const sentNothingOf = (page, names) => page.calls.filter((call) => names.includes(call.name));
+
+test('after a dialog, the focus goes to its opener as the page draws it anew, or to what took its place', async () => {
+  const withoutPlatforms = { platforms: [], channels: [] };
+  const cases = [
+    // [name, address, state before and after the save, steps before the opener, the opener,
+    //  fields to fill, how the dialog ends, the command it sends, the control focused after]
+    ['quick "只创建"', ENVIRONMENTS, [{}, {}], null, '#page [data-action="quick-new"]', {},
+      'Enter:#sheet button[name="go"][value=""]', 'env_quick', '#page [data-action="quick-new"]'],
+    ['quick "只创建" from the box of an empty list, which goes', 'index.html?section=environments',
+      [{ environments: [] }, {}], null, '#page .empty [data-action="quick-new"]', {},
+      'Enter:#sheet button[name="go"][value=""]', 'env_quick', '#page .heading [data-action="quick-new"]'],
+    ['environment edit', ENVIRONMENTS, [{}, {}], null, '.env-detail [data-action="env-edit"]', {},
+      'Enter:#sheet button[type="submit"]', 'env_edit', '.env-detail [data-action="env-edit"]'],
+    ['platform edit', ENVIRONMENTS, [{}, {}], '#tab-platforms', `[data-action="platform-edit"][data-id="${PLATFORM}"]`, {},
+      'Enter:#sheet button[type="submit"]', 'platform_save', `[data-action="platform-edit"][data-id="${PLATFORM}"]`],
+    ['a first platform, whose button then goes', 'index.html?section=channels', [withoutPlatforms, { channels: [] }], null,
+      '#page [data-action="platform-new"]', { name: 'Shop', url: 'https://shop.example' },
+      'Enter:#sheet button[type="submit"]', 'platform_save', '#page [data-action="channel-new"]'],
+    ['manual node', 'index.html?section=nodes', [{}, {}], null, '#page [data-action="node-manual"]',
+      { name: 'Office', host: '198.51.100.4' }, 'Enter:#sheet button[type="submit"]', 'node_add', '#page [data-action="node-manual"]'],
+    ['node edit', 'index.html?section=nodes', [{}, {}], null, `[data-action="node-edit"][data-id="${NODE_US}"]`, {},
+      'Enter:#sheet button[type="submit"]', 'node_edit', `[data-action="node-edit"][data-id="${NODE_US}"]`],
+    ['Escape after a run\'s event redrew the page', ENVIRONMENTS, [{}, {}], null, '.env-detail [data-action="env-edit"]', {},
+      'Escape', null, '.env-detail [data-action="env-edit"]'],
+  ];
+  for (const [name, address, [before, after], step, opener, values, end, command, focus] of cases) {
+    let saved = false;
+    const page = await openWorkspace(pages, {
+      address,
+      commands: {
+        state: () => clientState(saved ? after : before),
+        [command ?? 'none']: () => { saved = true; return command === 'env_quick' ? `已创建环境。\n环境编号 ${ENV_JP}` : '已保存。'; },
+      },
+    });
+    if (step) await page.locator(step).click();
+    await page.locator(opener).focus();
+    await page.keyboard.press('Enter');
+    await until(page, () => sheetOpen(page), `${name}: the dialog opens`);
+    for (const [field, value] of Object.entries(values)) await page.locator(`#sheet [name="${field}"]`).fill(value);
+    // A run's event redraws the page under the open dialog, as it may at any time.
+    await page.fire('session', { id: ENV_JP, session: session({ running: false, stage: 0 }) });
+    if (end === 'Escape') {
+      await page.keyboard.press('Escape');
+    } else {
+      await page.locator(end.slice('Enter:'.length)).focus();
+      await page.keyboard.press('Enter');
+      await until(page, () => page.callsOf(command).length === 1, `${name}: ${command} sent`);
+    }
+    await until(page, async () => !(await sheetOpen(page)), `${name}: the dialog closes`);
+    await until(page, () => isFocused(page, focus), `${name}: the focus on ${focus}`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('the run output keeps the focus and its open state through the redraws of a run', async () => {
+  const running = { [ENV_US]: session({ stage: 5, admitted: true, lines: ['第一行', '第二行'] }) };
+  const redraws = [
+    ['a run\'s event', (page) => page.fire('session', { id: ENV_US, session: running[ENV_US] })],
+    ['a periodic read', periodicRead],
+  ];
+  const keys = [
+    // [keys pressed on the focused summary, the block open after]
+    [[], false],
+    [['Space'], true],
+    [['Enter'], true],
+    [['Space', 'Space'], false],
+  ];
+  for (const [redrawn, redraw] of redraws) {
+    for (const [pressed, open] of keys) {
+      const what = `${redrawn} after ${pressed.join(', ') || 'no key'}`;
+      const page = await openWorkspace(pages, { address: ENVIRONMENTS, commands: { state: () => clientState({ sessions: running }) } });
+      const summary = '.env-detail .run-output-block summary';
+      await page.locator(summary).focus();
+      for (const key of pressed) await page.keyboard.press(key);
+      await redraw(page);
+      await redraw(page);
+      assert.equal(await isFocused(page, summary), true, `${what}: the focus stays`);
+      assert.equal(await page.locator('.env-detail .run-output-block').evaluate((block) => block.open), open, `${what}: open`);
+      await page.close();
+    }
+  }
+});
+
+test('Return on "停止" ends the run and leaves the focus on the launch control that stays in its place', async () => {
+  const cases = [
+    // [address, the stop button, the control that takes the focus, its label after]
+    [ENVIRONMENTS, '.env-detail [data-action="env-stop"]', '.env-detail [data-action="env-launch"]', '启动'],
+    ['index.html?section=channels', '.channel [data-action="env-stop"]', '.channel [data-action="channel-launch"]', '启动环境'],
+  ];
+  for (const [address, stop, launch, label] of cases) {
+    let sessions = { [ENV_US]: session({ stage: 5, admitted: true }) };
+    const page = await openWorkspace(pages, {
+      address,
+      commands: {
+        state: () => clientState({ sessions }),
+        stop_environment: () => { sessions = { [ENV_US]: session({ stage: 5, admitted: true, running: false }) }; },
+      },
+    });
+    await page.locator(stop).focus();
+    await page.keyboard.press('Enter');
+    await until(page, () => page.callsOf('stop_environment').length === 1, `${address}: stop sent`);
+    await until(page, async () => (await page.locator(stop).count()) === 0, `${address}: "停止" goes`);
+    assert.equal(await isFocused(page, launch), true, `${address}: the focus on the launch control`);
+    assert.equal(await page.locator(launch).textContent(), label);
+    // The focus stays there through the redraws that follow.
+    await periodicRead(page);
+    assert.equal(await isFocused(page, launch), true, `${address}: the focus stays`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('a confirmation opens on "取消", so Return twice destroys nothing', async () => {
+  const spare = { id: 'abababab-0000-4000-8000-000000000000', name: 'Spare', region: 'us', kind: 'socks5', host: '127.0.0.9', port: 1080, usedBy: [] };
+  const backups = [{ id: 'b1', createdAt: 1767225600, files: 2, bytes: 0, kind: 'backup' }];
+  const state = () => {
+    const base = clientState({ channels: [] });
+    base.nodes.push(spare);
+    base.environments[0].backups = backups;
+    return base;
+  };
+  const cases = [
+    // [name, address, steps before, the button that asks]
+    ['an environment', ENVIRONMENTS, [], '.env-detail [data-action="env-remove"]'],
+    ['a platform', ENVIRONMENTS, ['#tab-platforms'], '[data-action="platform-remove"]'],
+    ['a node', 'index.html?section=nodes', [], `[data-action="node-remove"][data-id="${spare.id}"]`],
+    ['restoring a backup', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="restore"]'],
+    ['archiving the profile', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="archive"]'],
+    ['deleting a backup', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]'], '#sheet [data-backup="delete"]'],
+  ];
+  const destroying = ['env_remove', 'platform_remove', 'node_remove', 'backup'];
+  for (const [name, address, steps, asks] of cases) {
+    const page = await openWorkspace(pages, { address, commands: { state } });
+    for (const step of steps) await page.locator(step).click();
+    await page.locator(asks).focus();
+    await page.keyboard.press('Enter');
+    await page.locator('#sheet [data-action="confirm-yes"]').waitFor();
+    assert.equal(await isFocused(page, '#sheet [data-action="confirm-no"]'), true, `${name}: opens on "取消"`);
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.equal(await page.locator('#sheet[open] [data-action="confirm-yes"]').count(), 0, `${name}: Return answers "取消"`);
+    assert.deepEqual(sentNothingOf(page, destroying), [], `${name}: nothing destroyed`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('Tab goes round the controls of every dialog, with no stop outside them, and each shows its ring', async () => {
+  const linkNode = { id: 'cdcdcdcd-0000-4000-8000-000000000000', name: 'JP link', region: 'jp', kind: 'shadowsocks', host: '127.0.0.3', port: 8388, usedBy: [] };
+  const state = () => {
+    const base = clientState();
+    base.nodes.push(linkNode);
+    return base;
+  };
+  const dialogs = [
+    // [name, address, steps that open the dialog]
+    ['quick', ENVIRONMENTS, ['#page [data-action="quick-new"]']],
+    ['environment', ENVIRONMENTS, ['.env-detail [data-action="env-edit"]']],
+    ['backups', ENVIRONMENTS, ['.env-detail [data-action="env-backups"]']],
+    ['confirmation', ENVIRONMENTS, ['.env-detail [data-action="env-remove"]']],
+    ['channel', 'index.html?section=channels', ['[data-action="channel-edit"]']],
+    ['new platform', ENVIRONMENTS, ['#tab-platforms', '#page [data-action="platform-new"]']],
+    ['platform', ENVIRONMENTS, ['#tab-platforms', '[data-action="platform-edit"]']],
+    ['node import', 'index.html?section=nodes', ['#page [data-action="node-import"]']],
+    ['manual node', 'index.html?section=nodes', ['#page [data-action="node-manual"]']],
+    ['node edit', 'index.html?section=nodes', [`[data-action="node-edit"][data-id="${NODE_US}"]`]],
+    ['SOCKS5 credentials', 'index.html?section=nodes', [`[data-action="node-auth"][data-id="${NODE_US}"]`]],
+    ['link credentials', 'index.html?section=nodes', [`[data-action="node-auth"][data-id="${linkNode.id}"]`]],
+    ['device binding', 'index.html?section=settings', ['#page [data-action="device-binding"]']],
+  ];
+  // The focused element: inside the open dialog (and not the dialog itself), and with a ring.
+  const where = (page) => page.evaluate(() => {
+    const active = document.activeElement;
+    const sheet = document.getElementById('sheet');
+    const style = getComputedStyle(active);
+    const ring = (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0) || style.boxShadow !== 'none';
+    return { inside: active !== sheet && sheet.contains(active), ring, what: active.outerHTML.slice(0, 80) };
+  });
+  for (const [name, address, steps] of dialogs) {
+    const page = await openWorkspace(pages, { address, commands: { state } });
+    for (const step of steps) await page.locator(step).click();
+    await until(page, () => sheetOpen(page), `${name}: open`);
+    const first = await page.evaluate(() => document.activeElement.outerHTML);
+    const seen = [];
+    for (let presses = 0; presses < 40; presses += 1) {
+      await page.keyboard.press('Tab');
+      const now = await where(page);
+      assert.equal(now.inside, true, `${name}: Tab after ${seen.length} stops went to ${now.what}`);
+      assert.equal(now.ring, true, `${name}: no ring on ${now.what}`);
+      seen.push(now.what);
+      if (await page.evaluate((html) => document.activeElement.outerHTML === html, first)) break;
+    }
+    assert.equal(await page.evaluate((html) => document.activeElement.outerHTML === html, first), true, `${name}: Tab comes round`);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal((await where(page)).what, seen.at(-2) ?? seen.at(-1), `${name}: Shift+Tab goes back round`);
+    page.expectNoErrors();
+    await page.close();
+  }
 });

@@ -1,10 +1,12 @@
 // The environments section of the workspace page in the real client: an environment is started
-// and stopped by clicking, and the page follows the run's phases as the "session" events arrive.
-// The control host holds the run between its reservation and its start until the test lets it
-// go, so the starting phase is seen for certain. Every outside party is its real stand-in.
-// A double-click is made with the real pointer (XTest through xdotool), since the driver's
-// input commands are not available with this engine.
+// and stopped by clicking, and the page follows the run's phases as the "session" events arrive;
+// the same road is taken by the keyboard alone. The control host holds the run between its
+// reservation and its start until the test lets it go, so the starting phase is seen for certain.
+// Every outside party is its real stand-in. A double-click is made with the real pointer, and
+// keys are pressed on the real keyboard (XTest through xdotool), since the driver's input
+// commands are not available with this engine.
 #include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,73 @@ constexpr std::string_view kShown = R"(
     bar: text(document.getElementById('banner')),
   };
 )";
+
+// The focused element, told apart as the tests need it: where it stands and what it does.
+constexpr std::string_view kFocused = R"(
+  const active = document.activeElement;
+  const sheet = document.getElementById('sheet');
+  if (!active || active === document.body) return 'body';
+  if (active === sheet) return 'dialog';
+  const place = sheet.contains(active) ? 'sheet' : active.closest('.env-detail') ? 'detail'
+      : active.closest('.env-table') ? 'row' : active.closest('#page') ? 'page' : 'outside';
+  const does = active.dataset.action || active.name || active.id || active.tagName.toLowerCase();
+  return place + ' ' + does + ' ' + active.textContent.trim();
+)";
+
+// Records, at every key's release, the key and the element that then has the focus: a key's
+// whole effect on the focus has come about by its release, and the page sees the keys in order.
+constexpr std::string_view kRecordKeys = R"(
+  window.keysSeen = [];
+  if (!window.recordingKeys) {
+    window.recordingKeys = true;
+    document.addEventListener('keyup', (event) => {
+      window.keysSeen.push([event.key, window.describeFocus()]);
+    }, true);
+  }
+)";
+
+// The pixels of a PNG picture, three or four bytes each, row by row.
+class Picture {
+ public:
+  static Result<Picture> decode(const std::string& png) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                              png.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf == nullptr) {
+      g_object_unref(loader);
+      return fail("not a PNG picture");
+    }
+    Picture picture;
+    picture.width_ = gdk_pixbuf_get_width(pixbuf);
+    picture.height_ = gdk_pixbuf_get_height(pixbuf);
+    picture.stride_ = gdk_pixbuf_get_rowstride(pixbuf);
+    picture.channels_ = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    picture.bytes_.assign(pixels, pixels + gdk_pixbuf_get_byte_length(pixbuf));
+    g_object_unref(loader);
+    return picture;
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Whether the pixel at (x, y) is of the page's teal: green and blue well above red.
+  bool teal(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    const auto* pixel = &bytes_[static_cast<std::size_t>(y) * stride_ + x * channels_];
+    return pixel[1] > pixel[0] + 40 && pixel[2] > pixel[0] + 40;
+  }
+
+ private:
+  Picture() = default;
+  int width_ = 0;
+  int height_ = 0;
+  int stride_ = 0;
+  int channels_ = 0;
+  std::vector<unsigned char> bytes_;
+};
 
 class EnvironmentsE2E : public ::testing::Test {
  protected:
@@ -208,6 +277,42 @@ class EnvironmentsE2E : public ::testing::Test {
         30s);
   }
 
+  // Presses keys on the real keyboard into the client's window, one after the other (xdotool's
+  // key names: "Return", "Tab", "shift+Tab"), and waits until the page has seen each released;
+  // answers, per key, the focused element after it (kFocused).
+  Result<json> press(const std::vector<std::string>& keys) {
+    QUORL_TRY(sandbox_.driver().execute("window.describeFocus = () => { " + std::string(kFocused) +
+                                        " };\n" + std::string(kRecordKeys)));
+    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
+    if (!window || window->empty())
+      return fail("no client window: " + (window ? "" : window.error()));
+    const std::string id = window->substr(0, window->find('\n'));
+    QUORL_TRY(xdotool({"windowfocus", "--sync", id}));
+    std::vector<std::string> args{"key", "--delay", "80"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    QUORL_TRY(xdotool(args));
+    QUORL_TRY(sandbox_.driver().wait_until(
+        "return window.keysSeen.length >= " + std::to_string(keys.size()) + ";", 30s));
+    auto seen =
+        QUORL_TRY(sandbox_.driver().execute("return window.keysSeen.map((key) => key[1]);"));
+    return seen;
+  }
+
+  json focused() {
+    auto value = sandbox_.driver().execute(kFocused);
+    return value ? *value : json{{"error", value.error()}};
+  }
+
+  Status focus(std::string_view css) {
+    auto found = QUORL_TRY(
+        sandbox_.driver().execute("const element = document.querySelector(arguments[0]);"
+                                  "if (element) element.focus();"
+                                  "return element !== null && document.activeElement === element;",
+                                  json::array({css})));
+    if (found != json(true)) return fail("cannot focus " + std::string(css));
+    return {};
+  }
+
   WorkspaceSandbox sandbox_{{.client = QUORL_CLIENT_BINARY,
                              .account_service = QUORL_ACCOUNT_SERVICE,
                              .browser = QUORL_BROWSER,
@@ -291,6 +396,103 @@ TEST_F(EnvironmentsE2E, ADoubleClickOnLaunchStartsOnceAndALaterClickCancels) {
   ASSERT_TRUE(clicked) << clicked.error();
   EXPECT_TRUE(eventually([&] { return count("stop") == 1; }, 30s))
       << read_file(sandbox_.control_log());
+}
+
+TEST_F(EnvironmentsE2E, TheKeyboardAloneSavesAFormAndStopsARunWithoutLosingTheFocus) {
+  const auto id = open_with_environment();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(shows(id, {{"badge", "未启动"}, {"action", "启动"}})) << shown(id).dump();
+  auto& driver = sandbox_.driver();
+  const auto keys = [&](const std::vector<std::string>& pressed) {
+    auto seen = press(pressed);
+    EXPECT_TRUE(seen) << (seen ? "" : seen.error());
+    return seen ? *seen : json::array();
+  };
+
+  // Return on "编辑环境与指纹" opens the form on its first field; Tab goes round the form's
+  // controls and stops nowhere else.
+  ASSERT_TRUE(focus(".env-detail [data-action='env-edit']"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet[open] form[data-kind=environment]') !== null;", 30s));
+  const json first = focused();
+  const json round = keys(std::vector<std::string>(8, "Tab"));
+  for (const auto& stop : round)
+    EXPECT_TRUE(stop.get<std::string>().starts_with("sheet "))
+        << "a Tab stop outside the form: " << round.dump();
+  EXPECT_NE(std::find(round.begin(), round.end(), first), round.end())
+      << "Tab never came round: " << round.dump();
+
+  // Return on "保存" saves, and the focus goes back to "编辑环境与指纹" as the page drew it anew.
+  ASSERT_TRUE(driver.execute(R"(
+    window.focusAfterClose = null;
+    document.getElementById('sheet').addEventListener(
+        'close', () => { window.focusAfterClose = window.describeFocus(); }, {once: true});
+  )"));
+  ASSERT_TRUE(focus("#sheet button[type=submit]"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until("return window.focusAfterClose !== null;", 30s));
+  EXPECT_EQ(*driver.execute("return window.focusAfterClose;"),
+            json("detail env-edit 编辑环境与指纹"));
+
+  // Return on "启动" starts the run; once it runs, Return on "停止" stops it, and the focus is on
+  // the launch button that stands where the run's buttons were.
+  ASSERT_TRUE(focus(".env-detail [data-action='env-launch']"));
+  keys({"Return"});
+  ASSERT_TRUE(release_start_gate(30s)) << "the host never reached its start";
+  ASSERT_TRUE(shows(id, {{"badge", "运行中"}, {"stop", "停止"}})) << shown(id).dump();
+  ASSERT_TRUE(focus(".env-detail [data-action='env-stop']"));
+  keys({"Return"});
+  ASSERT_TRUE(shows(id, {{"badge", "已停止"}, {"stop", nullptr}})) << shown(id).dump();
+  EXPECT_EQ(focused(), json("detail env-launch 启动"));
+
+  // A confirmation opens on "取消": Return twice deletes nothing.
+  ASSERT_TRUE(focus(".env-detail [data-action='env-remove']"));
+  EXPECT_EQ(keys({"Return", "Return"}),
+            json::array({"sheet confirm-no 取消", "detail env-remove 删除"}));
+  auto state = call("state");
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_EQ((*state)["environments"].size(), 1u);
+
+  // A required field left empty is refused with its reason, and the field has the focus.
+  ASSERT_TRUE(driver.click("#nav [data-section='nodes']"));
+  ASSERT_TRUE(focus("#page [data-action='node-manual']"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet[open] form[data-kind=node-manual]') !== null;", 30s));
+  EXPECT_EQ(keys({"Return"}), json::array({"sheet name "}));
+  EXPECT_EQ(*driver.execute("return document.querySelector('#sheet .form-error').textContent;"),
+            json("请填写“节点名称”。"));
+  EXPECT_EQ(keys({"Escape"}), json::array({"page node-manual 手动添加"}));
+
+  // The check box of the credentials form shows its ring when the keyboard puts the focus there.
+  ASSERT_TRUE(focus("#page [data-action='node-auth']"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet[open] form[data-kind=node-auth]') !== null;", 30s));
+  EXPECT_EQ(keys({"Tab", "shift+Tab"}).back(), json("sheet none "));
+  auto box = driver.execute(R"(
+    const box = document.querySelector('#sheet [name=none]').getBoundingClientRect();
+    const scale = window.devicePixelRatio;
+    return [box.left * scale, box.top * scale, box.right * scale, box.bottom * scale];
+  )");
+  ASSERT_TRUE(box && box->is_array()) << (box ? box->dump() : box.error());
+  auto png = driver.screenshot();
+  ASSERT_TRUE(png) << png.error();
+  auto picture = Picture::decode(*png);
+  ASSERT_TRUE(picture) << picture.error();
+  // The teal pixels in a band from 2 to 5 pixels outside the box.
+  const int left = static_cast<int>((*box)[0].get<double>());
+  const int top = static_cast<int>((*box)[1].get<double>());
+  const int right = static_cast<int>((*box)[2].get<double>());
+  const int bottom = static_cast<int>((*box)[3].get<double>());
+  int ring = 0;
+  for (int y = top - 5; y < bottom + 5; ++y)
+    for (int x = left - 5; x < right + 5; ++x) {
+      const bool band = x < left - 1 || x > right || y < top - 1 || y > bottom;
+      if (band && picture->teal(x, y)) ++ring;
+    }
+  EXPECT_GE(ring, 20) << "no ring around the focused check box at " << box->dump();
 }
 
 }  // namespace
