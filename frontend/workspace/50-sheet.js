@@ -48,7 +48,7 @@ function onSheetTab(event) {
 // The controls of the dialog that Tab stops at, in order: enabled, shown (not in a hidden or
 // folded block), not taken out of the order.
 function tabStops(sheet) {
-  return [...sheet.querySelectorAll("button, input, select, textarea, summary, a[href], [tabindex]")].filter(
+  return [...sheet.querySelectorAll(FOCUSABLE)].filter(
     (element) => element.tabIndex >= 0 && !element.disabled && element.type !== "hidden" && element.getClientRects().length > 0,
   );
 }
