@@ -108,3 +108,43 @@ test('in English a stopped recovery job shows its failure in English after the f
     '笔记/周报.md: Cannot write the file /home/user/恢复副本/笔记/周报.md: not enough disk space',
   );
 });
+
+// A retry writes only what is missing from the recovery folder: a file the user changed there
+// since is kept, and the notice and the job both say how many.
+test('a retry that kept files changed since the restore says how many, and so does its job', async () => {
+  const [job] = fixture('recoveryJobs').jobs;
+  let retried = false;
+  const stopped = {...job, status: 'error', completedFiles: 2, totalFiles: 3, keptFiles: 0, error: 'a3.md：备份内容缺失'};
+  const client = await open(undefined, {
+    recoveryJobs: () => ({jobs: [retried ? {...stopped, status: 'complete', keptFiles: 1, error: null} : stopped]}),
+    retryRecovery: () => {
+      retried = true;
+      return {...fixture('retryRecovery'), status: 'complete', completedFiles: 2, keptFiles: 1, totalFiles: 3};
+    },
+  });
+  await click(byText(view.container, '重试'));
+  await settle();
+  expect(argsOf(client, 'retryRecovery')).toEqual([[job.id]]);
+  expect(hasText(document.body, '已校验恢复 2 个文件，1 个文件在恢复后被修改，已保留')).toBe(true);
+  const row = view.container.querySelector('.set-job-row');
+  expect(hasText(row, '已校验完成')).toBe(true);
+  expect(hasText(row, '1 个文件在恢复后被修改，已保留')).toBe(true);
+  expect(byText(row, '重试')).toBeUndefined();
+});
+
+// A job the service was carrying out when it stopped comes back unfinished with its reason.
+test('in English an interrupted job and a job that kept changed files say so in English', async () => {
+  const [job] = fixture('recoveryJobs').jobs;
+  const jobs = [
+    {...job, id: 'recovery-3', status: 'error', completedFiles: 96, totalFiles: 400, error: '恢复过程被中断，已完成内容保留，可点击重试继续。'},
+    {...job, completedFiles: 7, keptFiles: 1},
+  ];
+  view = (await openSettings({route: {sub: 'recovery'}, snapshot: SNAPSHOT, lang: 'en', handlers: {recoveryJobs: () => ({jobs})}})).view;
+  const [interrupted, kept] = view.container.querySelectorAll('.set-job-row');
+  expect(interrupted.querySelector('.message.error').textContent).toBe(
+    'The restore was interrupted; what was restored is kept. Click Retry to continue.',
+  );
+  expect(hasText(interrupted, '96 / 400 files')).toBe(true);
+  expect(byText(interrupted, 'Retry')).toBeDefined();
+  expect(hasText(kept, '1 file was changed after the restore and kept as it is')).toBe(true);
+});

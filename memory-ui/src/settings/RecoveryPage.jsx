@@ -35,9 +35,13 @@ export function recoveryProfiles(snapshot) {
   return profiles(snapshot).filter((profile) => profile.kind === 'local' || profile.scope === 'backup');
 }
 
+// A file changed in the recovery folder after the restore is kept as the user left it, and said.
 export function restoreText(answer, incomplete = '恢复尚未完成，已完成内容保留，请查看恢复任务') {
-  if (answer?.status === 'complete') return {done: tr('已校验恢复 {0} 个文件', null, answer.completedFiles ?? 0)};
-  return {failed: incomplete};
+  if (answer?.status !== 'complete') return {failed: incomplete};
+  const completed = answer.completedFiles ?? 0;
+  if (answer.keptFiles > 0)
+    return {done: tr('已校验恢复 {0} 个文件，{1} 个文件在恢复后被修改，已保留', null, completed, answer.keptFiles)};
+  return {done: tr('已校验恢复 {0} 个文件', null, completed)};
 }
 
 function DestinationDialog({request, onClose, onDone}) {
@@ -157,6 +161,9 @@ function RecoveryJobs({jobs, onChanged}) {
                 </span>
               </div>
               <p className="mono set-muted">{job.destination}</p>
+              {job.keptFiles > 0 && (
+                <p className="set-muted">{tr('{0} 个文件在恢复后被修改，已保留', null, job.keptFiles)}</p>
+              )}
               {job.error && <p className="message error">{lineText(job.error)}</p>}
             </div>
             <div className="set-actions">

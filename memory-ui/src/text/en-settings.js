@@ -554,6 +554,13 @@ export default {
   '开始恢复': 'Start restoring',
   '请选择保存恢复副本的本地文件夹。': 'Choose a local folder for the restored copy.',
   '已校验恢复 {0} 个文件': '{0} {0|file|files} restored and verified',
+  '已校验恢复 {0} 个文件，{1} 个文件在恢复后被修改，已保留':
+    '{0} {0|file|files} restored and verified; {1} {1|file was|files were} changed after the restore and kept as {1|it is|they are}',
+  '{0} 个文件在恢复后被修改，已保留': '{0} {0|file was|files were} changed after the restore and kept as {0|it is|they are}',
+  '恢复过程被中断，已完成内容保留，可点击重试继续。':
+    'The restore was interrupted; what was restored is kept. Click Retry to continue.',
+  '这个恢复任务正在进行，请等它完成或暂停后再试。':
+    'This recovery job is running. Wait for it to finish or pause it, then try again.',
   '恢复尚未完成，已完成内容保留，请查看恢复任务':
     'The restore did not finish; what was restored is kept. See the recovery jobs.',
   '恢复此版本': 'Restore this version',
@@ -596,6 +603,9 @@ export default {
   '存储连接已保存：{0}': 'Storage connection saved: {0}',
   '资料库已迁移到 {0}，原文件夹已保留：{1}': 'Library moved to {0}; the original folder was kept: {1}',
   '已校验恢复 {0} 个文件到 {1}': '{0} {0|file|files} restored and verified into {1}',
+  '已校验恢复 {0} 个文件到 {1}，{2} 个文件在恢复后被修改，已保留':
+    '{0} {0|file|files} restored and verified into {1}; {2} {2|file was|files were} changed after the restore and kept',
+  '已暂停恢复：已完成 {0} / {1} 个文件，已完成的内容保留': 'Restore paused: {0} of {1} {1|file|files} done; what was done is kept',
   '恢复尚未完成：{0}': 'Restore not finished: {0}',
   '备份未完成：{0}': 'Backup not finished: {0}',
   '配置已导出：{0}': 'Configuration exported: {0}',

@@ -8,6 +8,7 @@
 #include "libraries.h"
 #include "library_files.h"
 #include "library_paths.h"
+#include "recovery_jobs.h"
 #include "remote_library.h"
 #include "settings_methods.h"
 #include "snapshot.h"
@@ -107,6 +108,7 @@ json backup_cloud_libraries(Store& store, const json& args) {
 
 json cancel(Store& store, const json&) {
   cancel_jobs(store);
+  pause_recoveries(store);
   pause_waiting(store, false);
   return changed_snapshot(store);
 }

@@ -12,6 +12,7 @@
 #include "json_file.h"
 #include "library_paths.h"
 #include "pickers.h"
+#include "recovery_jobs.h"
 #include "remote_library.h"
 #include "settings_methods.h"
 #include "snapshot.h"
@@ -19,9 +20,6 @@
 
 namespace memory_standin::settings {
 namespace {
-
-constexpr std::string_view kJobsFile = "recovery-jobs.json";
-constexpr std::size_t kKeptJobs = 50;
 
 // The backup a recovery reads: a connection and a library kept on it.
 RemoteLibrary source_of(Store& store, const json& target) {
@@ -49,40 +47,13 @@ bool under(const std::string& path, const std::string& folder) {
   return folder.empty() || path == folder || path.starts_with(folder + "/");
 }
 
-json load_jobs(Store& store) {
-  json kept = store.read(kJobsFile, json::object());
-  return array_member(kept, "jobs");
-}
-
-void save_job(Store& store, const json& job) {
-  json jobs = load_jobs(store);
-  bool replaced = false;
-  for (auto& entry : jobs)
-    if (entry.value("id", "") == job.value("id", "")) {
-      entry = job;
-      replaced = true;
-    }
-  if (!replaced) jobs.insert(jobs.begin(), job);
-  if (jobs.size() > kKeptJobs) jobs.erase(jobs.begin() + kKeptJobs, jobs.end());
-  store.write(kJobsFile, {{"jobs", jobs}});
-}
-
-json find_job(Store& store, std::string_view id) {
-  for (const auto& job : load_jobs(store))
-    if (job.value("id", "") == id) return job;
-  refuse("找不到这个恢复任务，请刷新后重试。");
-}
-
-// Copies every file the job names into its destination, each checked against its digest; a
-// file already there with the right content is kept. A missing or damaged backup file ends the
-// job as unfinished, keeping what was restored.
-json carry_out(Store& store, json job) {
+// What the job restores: every file of its recovery point under its paths, or its one version.
+RecoveryWork work_of(Store& store, json job) {
   json target = {{"profileId", job["profileId"]},
                  {"libraryId", job["libraryId"]},
                  {"backupSetId", job["backupSetId"]}};
   RemoteLibrary remote = source_of(store, target);
   BackupSet point = point_of(remote, target);
-  fs::path destination = job.value("destination", "");
   std::string revision =
       job.value("revisionId", json("")).is_string() ? job.value("revisionId", "") : "";
 
@@ -97,40 +68,7 @@ json carry_out(Store& store, json job) {
           break;
         }
   }
-  job["totalFiles"] = files.size();
-  job["status"] = "running";
-  job["error"] = nullptr;
-  int completed = 0;
-  for (const auto& [path, digest] : files) {
-    try {
-      auto where = inside_library(destination, path);
-      auto there = read_text(where);
-      if (!there || bytes_sha256(*there) != digest) {
-        write_text(where, remote.get(digest));
-        if (file_sha256(where) != digest) refuse("恢复的文件校验不一致：" + path);
-      }
-      ++completed;
-    } catch (const std::exception& failure) {
-      job["status"] = "error";
-      job["error"] = path + "：" + failure.what();
-      break;
-    }
-  }
-  job["completedFiles"] = completed;
-  if (job["status"] == "running") job["status"] = "complete";
-  job["updatedAt"] = iso_now();
-  save_job(store, job);
-  add_log(store, job["status"] == "complete" ? "success" : "error",
-          job["status"] == "complete"
-              ? "已校验恢复 " + std::to_string(completed) + " 个文件到 " + destination.string()
-              : "恢复尚未完成：" + job["error"].get<std::string>(),
-          "");
-  return {{"jobId", job["id"]},
-          {"status", job["status"]},
-          {"completedFiles", job["completedFiles"]},
-          {"totalFiles", job["totalFiles"]},
-          {"destination", job["destination"]},
-          {"error", job["error"]}};
+  return {std::move(job), std::move(remote), std::move(files)};
 }
 
 }  // namespace
@@ -268,23 +206,26 @@ json restore_backup(Store& store, const json& args) {
               {"createdAt", now},
               {"updatedAt", now},
               {"error", nullptr}};
-  save_job(store, job);
-  return carry_out(store, job);
+  start_recovery(store, work_of(store, job));
+  return nullptr;
 }
 
 json retry_recovery(Store& store, const json& args) {
-  json job = find_job(store, text_argument(args, 0, "恢复任务"));
-  if (job.value("status", "") == "complete") refuse("这个恢复任务已经完成。");
+  json job = recovery_job(store, text_argument(args, 0, "恢复任务"));
+  std::string status = job.value("status", "");
+  if (status == "complete") refuse("这个恢复任务已经完成。");
+  if (status == "running") refuse("这个恢复任务正在进行，请等它完成或暂停后再试。");
   fs::create_directories(job.value("destination", ""));
-  return carry_out(store, job);
+  start_recovery(store, work_of(store, job));
+  return nullptr;
 }
 
 json recovery_jobs(Store& store, const json&) {
-  return {{"jobs", load_jobs(store)}};
+  return recovery_job_list(store);
 }
 
 json open_recovery(Store& store, const json& args) {
-  json job = find_job(store, text_argument(args, 0, "恢复任务"));
+  json job = recovery_job(store, text_argument(args, 0, "恢复任务"));
   fs::path folder = job.value("destination", "");
   if (!fs::is_directory(folder)) refuse("恢复目录不存在：" + folder.string());
   auto opened = Pickers(store.data_dir()).open_folder(folder);

@@ -19,6 +19,7 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/object_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recovery_jobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remote_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schedule.cpp

@@ -34,16 +34,6 @@ Jobs& jobs_of(Store& store) {
   return store.cache<Jobs>("settings.transfer-jobs");
 }
 
-// A pause after each item, for tests that watch the progress: "itemDelayMs" in the stand-in's
-// control file.
-std::chrono::milliseconds item_delay(Store& store) {
-  json knobs = read_json(control_file(store.data_dir()), json::object());
-  if (!knobs.is_object() || !knobs.contains("itemDelayMs") ||
-      !knobs["itemDelayMs"].is_number_integer())
-    return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds(knobs["itemDelayMs"].get<int>());
-}
-
 void show_progress(Store& store, const Job& job, const std::string& path) {
   store.running = true;
   store.progress = {{"message", job.work.message},
@@ -103,6 +93,14 @@ void run_slice(Store& store, std::shared_ptr<Job> job) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds item_delay(Store& store) {
+  json knobs = read_json(control_file(store.data_dir()), json::object());
+  if (!knobs.is_object() || !knobs.contains("itemDelayMs") ||
+      !knobs["itemDelayMs"].is_number_integer())
+    return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(knobs["itemDelayMs"].get<int>());
+}
 
 void start_transfer(Store& store, TransferWork work) {
   auto& jobs = jobs_of(store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,10 @@ void start_transfer(Store& store, TransferWork work);
 // Every job of this service run, newest first: {jobs: [{id, kind, status ("running",
 // "complete", "error", "cancelled"), done, total, message, startedAt, finishedAt, error}]}.
 json transfer_jobs(Store& store);
+
+// A pause after each item of a long job (a transfer, a restore), for tests that watch the
+// progress: "itemDelayMs" in the stand-in's control file; none otherwise.
+std::chrono::milliseconds item_delay(Store& store);
 
 // Stops the running job after its current item; its request fails with a text that says what
 // was kept.

@@ -73,6 +73,8 @@ class ServiceProcess {
   std::optional<json> next_line();
   // The next event the service writes on its own (a timer's), waiting for it.
   std::optional<json> next_event();
+  // Ends it at once with SIGKILL, as a crash ends it, and waits until it is gone.
+  void kill();
 
  private:
   pid_t pid_ = -1;

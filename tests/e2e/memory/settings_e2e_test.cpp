@@ -1,19 +1,25 @@
 // The project-memory settings screens in the real client against the real memory stand-in: an
 // import previewed and executed with its progress followed to the end, an export written and
 // read back as a package, a backup to a folder with a file and one of its versions restored from
-// it, a configuration backup restored, a test library synchronised two ways through the stand-in's
-// object store and joined from a second folder, a test library whose shared copy vanished
-// stopping without deleting anything, a file saved while a test library synchronises kept and
-// asked about, and the other screens opened once each.
+// it, a restore retried after the user changed a restored file, a restore paused by clicking
+// and one whose service was killed finished by a retry, a configuration backup restored, a test
+// library synchronised two ways through the stand-in's object store and joined from a second
+// folder, a test library whose shared copy vanished stopping without deleting anything, a file
+// saved while a test library synchronises kept and asked about, and the other screens opened
+// once each.
 //
 // The stand-in's folder and file choosers answer from its pickers file in its data folder; the
 // control file slows each transferred item down so the progress can be watched.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "memory/memory_world.h"
+#include "road/marked_processes.h"
 
 namespace quorl::e2e {
 namespace {
@@ -40,6 +46,26 @@ std::vector<fs::path> files_named(const fs::path& folder, std::string_view name)
        !error && it != fs::recursive_directory_iterator(); it.increment(error))
     if (it->is_regular_file() && it->path().filename() == name) found.push_back(it->path());
   return found;
+}
+
+// The stored object of a backup in `disk` whose bytes are `content`; empty when none is.
+fs::path stored_object(const fs::path& disk, std::string_view content) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(disk, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file() && it->path().parent_path().parent_path().filename() == "objects" &&
+        read_text(it->path()) == content)
+      return it->path();
+  return {};
+}
+
+int regular_files_in(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    count += it->is_regular_file() ? 1 : 0;
+  return count;
 }
 
 class SettingsE2E : public ::testing::Test {
@@ -157,6 +183,57 @@ class SettingsE2E : public ::testing::Test {
         "return document.querySelector('[role=dialog] input[readonly]')?.value === arguments[0];",
         json::array({folder.string()})));
     return memory_.click_text("开始恢复", "[role=dialog] button");
+  }
+
+  // The memory service the client runs for this test's volume, killed as a crash kills it.
+  void kill_memory_service() {
+    for (pid_t pid : processes_marked_with(memory_.world().marker())) {
+      if (command_line_of(pid).find("--quorl-memory-service") == std::string::npos) continue;
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+      // Gone once no live process has its identifier (its parent may not have reaped it yet).
+      ASSERT_TRUE(eventually(
+          [&] {
+            auto live = processes_marked_with(memory_.world().marker());
+            return std::find(live.begin(), live.end(), pid) == live.end();
+          },
+          std::chrono::seconds(15)));
+      return;
+    }
+    FAIL() << "no memory service runs";
+  }
+
+  // The newest recovery job as the service keeps it in its data folder.
+  json kept_recovery_job() {
+    json kept = json::parse(read_text(data_folder() / "recovery-jobs.json"), nullptr, false);
+    return kept.is_object() && kept.contains("jobs") && !kept["jobs"].empty() ? kept["jobs"][0]
+                                                                              : json::object();
+  }
+
+  // The recovery page afresh from a sub-page: back to settings and in again.
+  void reopen_recovery() {
+    ASSERT_TRUE(memory_.click_text("‹ 返回设置"));
+    ASSERT_TRUE(memory_.click_text("找回资料"));
+    ASSERT_TRUE(memory_.wait_text("恢复任务"));
+  }
+
+  // After the service ended under the pages: reconnects as the pages offer, and opens the
+  // recovery page from the settings page.
+  void reconnect_to_recovery() {
+    ASSERT_TRUE(memory_.click_text("重新连接"));
+    ASSERT_TRUE(memory_.click_text("记忆设置", ".quorl-module-nav button"));
+    ASSERT_TRUE(memory_.wait_text("默认即可使用；需要时再改。"));
+    ASSERT_TRUE(memory_.click_text("找回资料"));
+    ASSERT_TRUE(memory_.wait_text("恢复任务"));
+  }
+
+  // Waits until the only recovery job shows `badge` and its counts hold `counts`.
+  Status job_shows(std::string_view badge, std::string_view counts = "") {
+    return memory_.wait_for(
+        "const [badge, counts] = arguments;"
+        "const rows = document.querySelectorAll('.set-job-row');"
+        "return rows.length === 1 && rows[0].querySelector('.badge').textContent === badge &&"
+        "    rows[0].textContent.includes(counts);",
+        json::array({badge, counts}), std::chrono::seconds(60));
   }
 
   // Opens the library page of the library named `name` from the settings page's list.
@@ -343,6 +420,121 @@ TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestored
   const auto version_copies = files_named(restored_version, "备份核对.md");
   ASSERT_EQ(version_copies.size(), 1u);
   EXPECT_EQ(read_text(version_copies.front()), content);
+}
+
+// The restore stops where a part of the backup is missing; the user edits a restored file and
+// the part comes back: the retry writes what is missing, keeps the edit and says so.
+TEST_F(SettingsE2E, ARetriedRestoreKeepsAFileTheUserChangedInTheRecoveryFolder) {
+  const std::map<std::string, std::string> files = {
+      {"a1.md", "# 一\n"}, {"a2.md", "# 二\n"}, {"a3.md", "# 三\n"}};
+  for (const auto& [name, text] : files) write_text(memory_.library() / "找回" / name, text);
+  const auto disk = outside_ / "usb";
+  const auto restored = outside_ / "recovered";
+  fs::create_directories(disk);
+  fs::create_directories(restored);
+  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  open_settings();
+  auto backed_up = back_up_to_folder(disk);
+  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+  const fs::path missing = stored_object(disk, files.at("a3.md"));
+  ASSERT_FALSE(missing.empty());
+  fs::rename(missing, missing.string() + ".away");
+
+  ASSERT_TRUE(memory_.click_text("找回资料"));
+  ASSERT_TRUE(memory_.click_text("找回", ".set-recovery-files button"));
+  for (const auto& [name, text] : files) check_box(name);
+  ASSERT_TRUE(memory_.click_text("恢复所选（3）"));
+  auto started = start_restore(restored);
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(memory_.wait_text("恢复尚未完成，已完成内容保留，请查看恢复任务"));
+  ASSERT_TRUE(job_shows("未完成", "2 / 3 个文件"));
+
+  const auto edited = files_named(restored, "a1.md");
+  ASSERT_EQ(edited.size(), 1u);
+  write_text(edited.front(), "# 一\n\n恢复后我改过的内容\n");
+  fs::rename(missing.string() + ".away", missing);
+  ASSERT_TRUE(memory_.click_text("重试", ".set-job-row button"));
+  auto retried = memory_.wait_text("已校验恢复 2 个文件，1 个文件在恢复后被修改，已保留");
+  ASSERT_TRUE(retried) << retried.error();
+  EXPECT_TRUE(job_shows("已校验完成", "1 个文件在恢复后被修改，已保留"));
+  EXPECT_EQ(read_text(edited.front()), "# 一\n\n恢复后我改过的内容\n");
+  const auto written = files_named(restored, "a3.md");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(read_text(written.front()), files.at("a3.md"));
+}
+
+// A restore under way is shown with its progress on the recovery page and paused by clicking; a
+// retry of it whose service is then killed comes back unfinished, with its counts and the
+// reason, and a further retry finishes it.
+TEST_F(SettingsE2E, ARestorePausedByClickingOrCutOffByAKilledServiceIsFinishedByARetry) {
+  constexpr int kFiles = 20;
+  for (int index = 0; index < kFiles; ++index)
+    write_text(memory_.library() / "批量" / ("n" + std::to_string(100 + index) + ".md"),
+               "第 " + std::to_string(index) + " 份\n");
+  const auto disk = outside_ / "usb";
+  const auto restored = outside_ / "recovered";
+  fs::create_directories(disk);
+  fs::create_directories(restored);
+  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  open_settings();
+  auto backed_up = back_up_to_folder(disk);
+  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+  slow_transfers(400);
+
+  ASSERT_TRUE(memory_.click_text("找回资料"));
+  ASSERT_TRUE(memory_.wait_text("恢复整个备份"));
+  const std::string folder = ".set-recovery-files input[aria-label=\"批量\"]";
+  ASSERT_TRUE(memory_.wait_for("return document.querySelector(arguments[0]) !== null;",
+                               json::array({folder})));
+  ASSERT_TRUE(memory_.driver().click(folder));
+  ASSERT_TRUE(memory_.click_text("恢复所选（1）"));
+  auto started = start_restore(restored);
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(memory_.driver().click("[role=dialog] button.close"));
+
+  // The page reads its jobs afresh: the restore runs, and can be paused.
+  ASSERT_NO_FATAL_FAILURE(reopen_recovery());
+  ASSERT_TRUE(job_shows("恢复中", " / 20 个文件"));
+  ASSERT_TRUE(memory_.click_text("暂停"));
+  ASSERT_TRUE(memory_.wait_text("已请求暂停，已完成的恢复内容会保留"));
+  ASSERT_TRUE(job_shows("已暂停"));
+  const int paused_at = regular_files_in(restored);
+  EXPECT_LT(paused_at, kFiles);
+
+  // Retried, and the service killed once it has kept some progress.
+  ASSERT_TRUE(memory_.click_text("重试", ".set-job-row button"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        json job = kept_recovery_job();
+        return job.value("status", "") == "running" && job.value("completedFiles", 0) > 0;
+      },
+      std::chrono::seconds(30)));
+  ASSERT_NO_FATAL_FAILURE(kill_memory_service());
+  const int written = regular_files_in(restored);
+  ASSERT_LT(written, kFiles);
+
+  ASSERT_NO_FATAL_FAILURE(reconnect_to_recovery());
+  ASSERT_TRUE(job_shows("未完成", " / 20 个文件"));
+  EXPECT_TRUE(memory_.wait_text("恢复过程被中断，已完成内容保留，可点击重试继续。"));
+  auto shown = memory_.script(
+      "const counts = document.querySelector('.set-job-row .set-item-head .set-muted').textContent;"
+      "return Number(counts.split(' / ')[0]);");
+  ASSERT_TRUE(shown);
+  EXPECT_GE(shown->get<int>(), 1);
+  EXPECT_LE(shown->get<int>(), written);
+  EXPECT_FALSE(memory_
+                   .script("return Array.from(document.querySelectorAll('button'))"
+                           "    .some((b) => b.textContent.trim() === '暂停');")
+                   .value_or(json(true))
+                   .get<bool>());
+
+  ASSERT_TRUE(memory_.click_text("重试", ".set-job-row button"));
+  auto finished =
+      memory_.wait_for("return document.body.innerText.includes('已校验恢复 20 个文件');",
+                       json::array(), std::chrono::seconds(60));
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_TRUE(job_shows("已校验完成", "20 / 20 个文件"));
+  EXPECT_EQ(regular_files_in(restored), kFiles);
 }
 
 TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowInEnglish) {

@@ -31,6 +31,8 @@ class SettingsService {
   }
   // The result of a call that must succeed; the test fails with the error text otherwise.
   nlohmann::json ok(std::string_view method, nlohmann::json args = nlohmann::json::array());
+  // Ends the service at once, as a crash ends it.
+  void kill() { process_.kill(); }
 
  private:
   ServiceProcess process_;
