@@ -561,6 +561,8 @@ export default {
     'The restore was interrupted; what was restored is kept. Click Retry to continue.',
   '这个恢复任务正在进行，请等它完成或暂停后再试。':
     'This recovery job is running. Wait for it to finish or pause it, then try again.',
+  '这个恢复任务已经完成。': 'This recovery job has already finished.',
+  '找不到这个恢复任务，请刷新后重试。': 'This recovery job was not found. Refresh the page and try again.',
   '恢复尚未完成，已完成内容保留，请查看恢复任务':
     'The restore did not finish; what was restored is kept. See the recovery jobs.',
   '恢复此版本': 'Restore this version',
