@@ -22,6 +22,15 @@ constexpr const char* kRemoteDiverged =
     "云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，"
     "没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
 
+// Every file is then the user's choice; "使用本地内容" makes this computer's copy the new newest
+// state, written after the damaged one.
+std::string remote_damaged(std::string_view set_id, bool asked) {
+  return "云端资料库的最新状态 " + std::string(set_id) +
+         " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。" +
+         (asked ? "请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。"
+                : "本机没有可以重新上传的文件，请在保存着这个资料库文件的电脑上同步。");
+}
+
 std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
   return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
          std::to_string(agreed) +
@@ -227,6 +236,7 @@ Plan plan_run(const PlanInput& input) {
   Losses losses;
   std::size_t agreed = 0;
   std::vector<std::string> out_of_scope;
+  bool chosen = false;
   for (const auto& path : paths) {
     Sides sides{at(input.local, path), at(state.base, path), at(remote_files, path)};
     // A file that left the synchronisation's scope here was not deleted: the other side keeps
@@ -239,11 +249,23 @@ Plan plan_run(const PlanInput& input) {
     if (sides.base) ++agreed;
     if (state.choices.contains(path) && state.choices[path].is_string() &&
         still_as_chosen(input, path, sides) &&
-        apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input))
+        apply_choice(plan, path, state.choices[path].get<std::string>(), sides, input)) {
+      chosen = true;
       continue;
+    }
+    if (input.standing == RemoteStanding::Damaged) {
+      plan.conflicts.push_back(conflict_of(path, sides, input));
+      continue;
+    }
     decide(plan, losses, path, sides, input, remote_moved);
   }
-  if (input.two_way) guard(plan, losses, agreed, remote_files, input);
+  if (input.standing == RemoteStanding::Damaged) {
+    // Without anything to choose from, nothing here can stand for the damaged state.
+    if (!plan.conflicts.empty() || !chosen)
+      plan.stop_reason = remote_damaged(input.damaged_set, !plan.conflicts.empty());
+  } else if (input.two_way) {
+    guard(plan, losses, agreed, remote_files, input);
+  }
 
   plan.agreed = plan.merged;
   for (const auto& path : out_of_scope) {
