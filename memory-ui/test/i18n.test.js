@@ -188,6 +188,37 @@ test.each([
   expect(errorText(`Error invoking remote method 'runLibrary': ${message}`)).toBe(english);
 });
 
+// What the service says of backed-up contents and recovery points it cannot read: alone, and
+// after the library's name in its record and log.
+const SET = 'set-20261201T220005Z-a1b2c3';
+test.each([
+  ['备份内容已损坏，校验不一致。', 'The backed-up content is damaged: it does not match its checksum.'],
+  [
+    `最新的恢复点 ${SET} 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。`,
+    `The newest recovery point, ${SET}, is damaged and cannot be read; an earlier point was not used in its place. Back up again, or choose an earlier recovery point.`,
+  ],
+  [
+    `恢复点 ${SET} 已损坏，无法读取，请选择其他恢复点。`,
+    `The recovery point ${SET} is damaged and cannot be read. Choose another recovery point.`,
+  ],
+  [
+    `云端资料库的最新状态 ${SET} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。`,
+    `The newest state of the library in its storage location, ${SET}, is damaged and cannot be read. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.`,
+  ],
+  [
+    `云端资料库的最新状态 ${SET} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。本机没有可以重新上传的文件，请在保存着这个资料库文件的电脑上同步。`,
+    `The newest state of the library in its storage location, ${SET}, is damaged and cannot be read. This sync stopped and deleted nothing. This computer has no files to upload in its place; sync on a computer that holds the library’s files.`,
+  ],
+  [
+    `备份位置中最新的恢复点 ${SET} 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。`,
+    `The newest recovery point in the backup location, ${SET}, is damaged and cannot be read; this backup wrote a complete new recovery point after it.`,
+  ],
+])('the damage report %s reads in English as %s', (message, english) => {
+  useLanguage('en');
+  expect(errorText(`Error invoking remote method 'restoreBackup': ${message}`)).toBe(english);
+  expect(lineText(`我的资料库：${message}`)).toBe(`我的资料库: ${english}`);
+});
+
 test('English counts of one are singular, of others plural, from the table and from a filled line', () => {
   useLanguage('en');
   expect(tr('{0} 个资料库需要处理', null, 1)).toBe('1 library needs attention');

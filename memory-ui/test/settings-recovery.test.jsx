@@ -148,3 +148,50 @@ test('in English an interrupted job and a job that kept changed files say so in 
   expect(byText(interrupted, 'Retry')).toBeDefined();
   expect(hasText(kept, '1 file was changed after the restore and kept as it is')).toBe(true);
 });
+
+// A recovery point whose record cannot be read is listed as damaged and cannot be chosen; a
+// damaged newest point is said to be so, never quietly replaced by an older one.
+test.each([
+  [
+    'zh',
+    ['最新的恢复点已损坏，无法读取，不会改用较早的恢复点。请选择较早的恢复点，或重新备份。', '1 个较早的恢复点已损坏，无法读取，不能从中恢复。'],
+    '已损坏，无法读取',
+  ],
+  [
+    'en',
+    [
+      'The newest recovery point is damaged and cannot be read; an earlier point is not used in its place. Choose an earlier recovery point, or back up again.',
+      '1 earlier recovery point is damaged and cannot be read; nothing can be restored from it.',
+    ],
+    'damaged, cannot be read',
+  ],
+])('in %s damaged recovery points are named and cannot be chosen', async (lang, notes, damagedText) => {
+  const [readable] = fixture('listBackupSets').sets;
+  const damaged = (id, latest) => ({...readable, id, files: 0, bytes: 0, latest, damaged: true});
+  view = (
+    await openSettings({
+      route: {sub: 'recovery'},
+      snapshot: SNAPSHOT,
+      lang,
+      handlers: {
+        listBackupSets: () => ({
+          sets: [
+            damaged('set-20261202T220005Z-a1b2c3', true),
+            {...readable, latest: false},
+            damaged('set-20261130T220005Z-d4e5f6', false),
+          ],
+        }),
+      },
+    })
+  ).view;
+  const warnings = Array.from(view.container.querySelectorAll('.message.warning')).map((p) => p.textContent);
+  expect(warnings).toEqual(notes);
+  const options = Array.from(view.container.querySelectorAll('option')).filter((option) =>
+    option.value.startsWith('set-'),
+  );
+  expect(options.map((option) => [option.disabled, option.textContent.endsWith(damagedText)])).toEqual([
+    [true, true],
+    [false, false],
+    [true, true],
+  ]);
+});

@@ -44,6 +44,32 @@ export function restoreText(answer, incomplete = '恢复尚未完成，已完成
   return {done: tr('已校验恢复 {0} 个文件', null, completed)};
 }
 
+// What the list of recovery points says of those whose record cannot be read: a damaged newest
+// point is never quietly replaced by an older one.
+function DamagedPoints({sets}) {
+  const damaged = sets.filter((set) => set.damaged);
+  const newest = damaged.some((set) => set.latest);
+  const earlier = damaged.length - (newest ? 1 : 0);
+  if (damaged.length === 0) return null;
+  return (
+    <>
+      {newest && (
+        <p className="message warning">
+          {tr('最新的恢复点已损坏，无法读取，不会改用较早的恢复点。请选择较早的恢复点，或重新备份。')}
+        </p>
+      )}
+      {earlier > 0 && (
+        <p className="message warning">{tr('{0} 个较早的恢复点已损坏，无法读取，不能从中恢复。', null, earlier)}</p>
+      )}
+    </>
+  );
+}
+
+function pointText(set) {
+  const when = set.createdAt ? formatTime(set.createdAt) : set.id;
+  return `${when} · ${set.damaged ? tr('已损坏，无法读取') : tr('{0} 个文件', null, set.files ?? 0)}`;
+}
+
 function DestinationDialog({request, onClose, onDone}) {
   const [folder, setFolder] = useState('');
   const choose = useAction();
@@ -292,14 +318,15 @@ export function RecoveryPage({route}) {
               <select value={backupSetId} onChange={(event) => setBackupSetId(event.target.value)}>
                 <option value="">{tr('保留的最新内容')}</option>
                 {(sets.value?.sets ?? []).map((set) => (
-                  <option key={set.id} value={set.id}>
-                    {formatTime(set.createdAt)} · {tr('{0} 个文件', null, set.files ?? 0)}
+                  <option key={set.id} value={set.id} disabled={Boolean(set.damaged)}>
+                    {pointText(set)}
                   </option>
                 ))}
               </select>
             </Field>
           </div>
         )}
+        <DamagedPoints sets={sets.value?.sets ?? []} />
         <div className="set-actions">
           <button
             type="button"

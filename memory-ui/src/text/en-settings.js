@@ -538,6 +538,11 @@ export default {
   '恢复点': 'Recovery point',
   '保留的最新内容': 'Latest retained contents',
   '{0} 个文件': '{0} {0|file|files}',
+  '已损坏，无法读取': 'damaged, cannot be read',
+  '最新的恢复点已损坏，无法读取，不会改用较早的恢复点。请选择较早的恢复点，或重新备份。':
+    'The newest recovery point is damaged and cannot be read; an earlier point is not used in its place. Choose an earlier recovery point, or back up again.',
+  '{0} 个较早的恢复点已损坏，无法读取，不能从中恢复。':
+    '{0} earlier recovery {0|point is|points are} damaged and cannot be read; nothing can be restored from {0|it|them}.',
   '重新发现备份': 'Look for backups again',
   '文件': 'Files',
   '恢复所选（{0}）': 'Restore selected ({0})',
@@ -599,6 +604,14 @@ export default {
   '已回读校验 {0} 个文件，其中 {1} 个损坏或缺失，请重新备份。':
     '{0} {0|file|files} read back; {1} damaged or missing. Back up again.',
   '已恢复副本 {0}': 'Restored a copy: {0}',
+  '备份位置中最新的恢复点 {0} 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。':
+    'The newest recovery point in the backup location, {0}, is damaged and cannot be read; this backup wrote a complete new recovery point after it.',
+  // What the service says of backed-up contents and recovery points it cannot read.
+  '备份内容已损坏，校验不一致。': 'The backed-up content is damaged: it does not match its checksum.',
+  '最新的恢复点 {0} 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。':
+    'The newest recovery point, {0}, is damaged and cannot be read; an earlier point was not used in its place. Back up again, or choose an earlier recovery point.',
+  '恢复点 {0} 已损坏，无法读取，请选择其他恢复点。':
+    'The recovery point {0} is damaged and cannot be read. Choose another recovery point.',
   '资料库已创建：{0}': 'Library created: {0}',
   '项目已创建：{0}': 'Project created: {0}',
   '已添加资料库：{0}': 'Library added: {0}',
@@ -643,6 +656,10 @@ export default {
     'The newest state of the library in its storage location was not made from the one at the last sync (another computer may have synced at the same time). This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
   '本轮同步会删除 {0} 个文件，超过上次同步时 {1} 个文件的一半，已停止，没有删除任何文件。请在冲突处理中确认要保留的内容。':
     'This sync would delete {0} {0|file|files}, more than half of the {1} {1|file|files} at the last sync. It stopped and deleted nothing. Confirm what to keep under Conflicts.',
+  '云端资料库的最新状态 {0} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
+    'The newest state of the library in its storage location, {0}, is damaged and cannot be read. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
+  '云端资料库的最新状态 {0} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。本机没有可以重新上传的文件，请在保存着这个资料库文件的电脑上同步。':
+    'The newest state of the library in its storage location, {0}, is damaged and cannot be read. This sync stopped and deleted nothing. This computer has no files to upload in its place; sync on a computer that holds the library’s files.',
   '本机版本': 'This computer’s version',
   '远端版本': 'Remote version',
   '本机已删除': 'Deleted on this computer',

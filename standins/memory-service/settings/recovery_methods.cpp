@@ -76,9 +76,23 @@ RecoveryWork work_of(Store& store, json job) {
 json list_backup_sets(Store& store, const json& args) {
   const json& target = object_argument(args, 0);
   RemoteLibrary remote = source_of(store, target);
+  StoredSets stored = remote.stored_sets();
   json sets = json::array();
-  bool first = true;
-  for (const auto& set : remote.sets()) {
+  // A set that cannot be read is listed, named as damaged, where it stands: first when no
+  // readable set is known to have come after it (it may be the newest), else just below the
+  // newest one that did.
+  auto add_damaged = [&sets](const DamagedSet& set) {
+    sets.push_back({{"id", set.id},
+                    {"createdAt", set.created_at},
+                    {"deviceId", ""},
+                    {"files", 0},
+                    {"bytes", 0},
+                    {"latest", sets.empty()},
+                    {"damaged", true}});
+  };
+  for (const auto& damaged : stored.damaged)
+    if (damaged.followed_by.empty()) add_damaged(damaged);
+  for (const auto& set : stored.readable) {
     std::int64_t bytes = 0;
     for (const auto& [path, file] : set.files) bytes += file.size;
     sets.push_back({{"id", set.id},
@@ -86,8 +100,10 @@ json list_backup_sets(Store& store, const json& args) {
                     {"deviceId", set.device_id},
                     {"files", set.files.size()},
                     {"bytes", bytes},
-                    {"latest", first}});
-    first = false;
+                    {"latest", sets.empty()},
+                    {"damaged", false}});
+    for (const auto& damaged : stored.damaged)
+      if (damaged.followed_by == set.id) add_damaged(damaged);
   }
   return {{"sets", sets}};
 }

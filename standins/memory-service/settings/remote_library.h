@@ -38,10 +38,36 @@ struct BackupSet {
   std::optional<std::string> base_id;
 };
 
+// A set file that cannot be read (cut short, not JSON, not a set): known by its name alone.
+struct DamagedSet {
+  std::string id;
+  // The time its name carries, as the writing computer's clock told it ("" when none).
+  std::string created_at;
+  // The newest readable set known to have come after it: one made from it, or one written later
+  // before sets recorded where they came from. "" when none is, so it may be the newest of all.
+  std::string followed_by;
+};
+
+// A library's sets as far as they can be read.
+struct StoredSets {
+  // Newest first: a set after the one it was made from, whatever the clocks said; sets that
+  // are not one made from the other (written before sets recorded it, two computers' runs from
+  // the same set, or a set whose origin is gone) in the order of their time.
+  std::vector<BackupSet> readable;
+  // Newest first by the time their names carry.
+  std::vector<DamagedSet> damaged;
+
+  // The damaged set that may be newer than every readable one, if any: what the newest set
+  // holds is then unknown.
+  std::optional<DamagedSet> damaged_newest() const;
+};
+
 // A library's copy in the folder where its connection keeps libraries (`storage_folder`):
 // "<folder>/<remote id>/" holding "library.json" (name, category), "sets/<set id>.json" and the
 // contents once each under "objects/<first two digits>/<sha256>". Contents are checked against
-// their digest when read.
+// their digest when read; a content found damaged is recorded as such under
+// "damaged/<sha256>", where every computer using the library sees it, until it is written
+// whole again.
 class RemoteLibrary {
  public:
   RemoteLibrary(const fs::path& folder, std::string remote_id);
@@ -52,22 +78,30 @@ class RemoteLibrary {
   void describe(std::string_view name, std::string_view category);
   json description() const;
 
-  // Newest first.
+  StoredSets stored_sets() const;
+  // The readable sets, newest first.
   std::vector<BackupSet> sets() const;
+  // The newest set; none when there is none. Refuses, naming it, when the newest may be a set
+  // that cannot be read: an older one never stands in for it unnoticed.
   std::optional<BackupSet> latest() const;
-  // Refuses an unknown set.
+  // Refuses an unknown set, and one that cannot be read (naming it).
   BackupSet set(std::string_view id) const;
 
   bool has_content(std::string_view sha256) const;
-  // Stores the bytes (once per digest) and reads them back to check them; answers the digest.
+  // Stores the bytes (once per digest, again when the stored copy is damaged) and reads them
+  // back to check them; answers the digest.
   std::string put(std::string_view bytes);
-  // The stored bytes of that digest; refuses missing or damaged content.
-  std::string get(std::string_view sha256) const;
+  // The stored bytes of that digest; refuses missing or damaged content, and records damaged
+  // content as such.
+  std::string get(std::string_view sha256);
+  // The digests of the contents found damaged and not written again since.
+  std::vector<std::string> damaged_contents() const;
   // Records a new set made from `base_id` ("" when the run started from none); answers it.
   BackupSet write_set(const FileMap& files, std::string_view device_id, std::string_view base_id);
 
  private:
   fs::path content_path(std::string_view sha256) const;
+  fs::path damage_record(std::string_view sha256) const;
   // A path in the library's folder; refuses one whose way passes a symbolic link (the folder
   // itself included), so nothing behind a link is read or written.
   fs::path at(std::string_view relative) const;
@@ -75,6 +109,11 @@ class RemoteLibrary {
   fs::path folder_;
   std::string remote_id_;
 };
+
+// Writes again, from this computer's copies (`local`: the files under `root` with their
+// digests), every content the library holds damaged; a file changed since its digest was taken
+// is not sent. Answers how many were written.
+int rewrite_damaged_contents(RemoteLibrary& remote, const fs::path& root, const FileMap& local);
 
 // The libraries kept in a connection's folder, each {id, name, category, updatedAt, files,
 // bytes} from its newest set, newest first.

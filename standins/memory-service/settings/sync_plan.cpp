@@ -23,6 +23,15 @@ constexpr const char* kRemoteDiverged =
     "云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，"
     "没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
 
+// Every file is then the user's choice; "使用本地内容" makes this computer's copy the new newest
+// state, written after the damaged one.
+std::string remote_damaged(std::string_view set_id, bool asked) {
+  return "云端资料库的最新状态 " + std::string(set_id) +
+         " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。" +
+         (asked ? "请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。"
+                : "本机没有可以重新上传的文件，请在保存着这个资料库文件的电脑上同步。");
+}
+
 std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
   return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
          std::to_string(agreed) +
@@ -320,9 +329,17 @@ Plan plan_run(const PlanInput& input) {
       chosen.insert(path);
       continue;
     }
+    if (input.standing == RemoteStanding::Damaged) {
+      plan.conflicts.push_back(conflict_of(path, sides, input));
+      continue;
+    }
     decide(plan, losses, path, sides, input, remote_moved);
   }
-  if (input.two_way) {
+  if (input.standing == RemoteStanding::Damaged) {
+    // Without anything to choose from, nothing here can stand for the damaged state.
+    if (!plan.conflicts.empty() || chosen.empty())
+      plan.stop_reason = remote_damaged(input.damaged_set, !plan.conflicts.empty());
+  } else if (input.two_way) {
     settle_kinds(plan, losses, input, chosen);
     guard(plan, losses, agreed, remote_files, input);
     // A path held back for more than one reason is asked about once.

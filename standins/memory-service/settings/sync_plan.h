@@ -19,8 +19,10 @@ using json = nlohmann::json;
 // copy is gone (its "library.json" marker missing), no longer holds the agreed set (emptied or
 // put back to an earlier state), or whose newest set was not made from the agreed one (another
 // computer's run that did not see it) cannot tell what was deleted there: its lack of a file is
-// not a deletion. `sets` are the library's sets, newest first.
-enum class RemoteStanding { Agreed, Missing, Older, Diverged };
+// not a deletion. `sets` are the library's sets, newest first. A library whose newest set cannot
+// be read (`Damaged`, never answered by `standing_of`) tells nothing of what it holds: the run
+// then decides no file by itself.
+enum class RemoteStanding { Agreed, Missing, Older, Diverged, Damaged };
 RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<BackupSet>& sets,
                            const SyncState& state);
 
@@ -47,6 +49,8 @@ struct PlanInput {
   const std::optional<BackupSet>& latest;
   const RemoteLibrary& remote;
   RemoteStanding standing = RemoteStanding::Agreed;
+  // The set that cannot be read when the standing is `Damaged`.
+  std::string damaged_set;
   // Whether a path takes part in the synchronisation here (not protected, excluded or in a
   // folder switched off).
   std::function<bool(const std::string&)> in_scope;

@@ -155,8 +155,15 @@ void run_checked(Store& store, json library) {
   FileMap agreed_before = state.base;
   // Only a two-way synchronisation takes deletions from the other side; a backup whose copy is
   // gone simply backs everything up again.
-  std::vector<BackupSet> sets = remote.sets();
-  auto standing = two_way ? standing_of(remote, sets, state) : RemoteStanding::Agreed;
+  StoredSets stored = remote.stored_sets();
+  const std::vector<BackupSet>& sets = stored.readable;
+  // A newest set that cannot be read is never passed over for an older one: a synchronisation
+  // leaves every file to the user; a backup, which takes nothing from the other side, writes
+  // its complete new set after it.
+  auto damaged = stored.damaged_newest();
+  auto standing = !two_way  ? RemoteStanding::Agreed
+                  : damaged ? RemoteStanding::Damaged
+                            : standing_of(remote, sets, state);
   LocalFiles local = scan_syncable_files(store, library);
   std::optional<BackupSet> latest;
   if (standing != RemoteStanding::Missing && !sets.empty()) latest = sets.front();
@@ -168,8 +175,11 @@ void run_checked(Store& store, json library) {
                   .latest = latest,
                   .remote = remote,
                   .standing = standing,
+                  .damaged_set = damaged ? damaged->id : "",
                   .in_scope = scope_of(library)};
   Plan plan = plan_run(input);
+  if (plan.conflicts.empty() && !plan.stop_reason.empty())
+    return record_failure(store, library, plan.stop_reason);
 
   if (!plan.conflicts.empty()) {
     state.conflicts = plan.conflicts;
@@ -192,6 +202,8 @@ void run_checked(Store& store, json library) {
   if (!remote.exists()) remote.describe(library.value("name", ""), library.value("category", ""));
   edit_as_the_user_meanwhile(store, id, library_root(library), plan, remote);
   Counts counts;
+  // Contents found damaged go up again from here, whatever the plan sends.
+  counts.uploaded += rewrite_damaged_contents(remote, library_root(library), local.files);
   Untouched untouched;
   if (!apply_plan(library, plan, remote, local.files, counts, untouched))
     return wait_for_stable_files(store, library);
@@ -199,12 +211,12 @@ void run_checked(Store& store, json library) {
   for (const auto& path : untouched.changed)
     changed_meanwhile.push_back(conflict_at(path, file_now(library_root(library), path), input));
   std::string set_id = latest ? latest->id : "";
-  if (!latest || latest->files.size() != plan.merged.size() ||
+  if (damaged || !latest || latest->files.size() != plan.merged.size() ||
       !std::equal(plan.merged.begin(), plan.merged.end(), latest->files.begin(),
                   [](const auto& a, const auto& b) {
                     return a.first == b.first && a.second.sha256 == b.second.sha256;
                   }))
-    set_id = remote.write_set(plan.merged, device_id(), latest ? latest->id : "").id;
+    set_id = remote.write_set(plan.merged, device_id(), damaged ? damaged->id : set_id).id;
 
   state = SyncState{.base_set = set_id, .base = plan.agreed, .conflicts = changed_meanwhile};
   keep_agreement_on_unreadable(state.base, agreed_before, local);
@@ -239,6 +251,11 @@ void run_checked(Store& store, json library) {
   if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
   libraries::save(store, library);
   std::string name = library.value("name", "");
+  if (damaged && !two_way)
+    add_log(store, "info",
+            name + "：备份位置中最新的恢复点 " + damaged->id +
+                " 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。",
+            id);
   add_log(store, "success",
           two_way ? name + "：同步完成，上传 " + std::to_string(counts.uploaded) + " 项，下载 " +
                         std::to_string(counts.downloaded) + " 项"

@@ -1,7 +1,8 @@
 // The project-memory settings screens in the real client against the real memory stand-in: an
 // import previewed and executed with its progress followed to the end, an export written and
 // read back as a package, a backup to a folder with a file and one of its versions restored from
-// it, a restore retried after the user changed a restored file, a restore paused by clicking
+// it, a damaged newest recovery point named instead of an older one used, a restore retried
+// after the user changed a restored file, a restore paused by clicking
 // and one whose service was killed finished by a retry, a configuration backup restored, a test
 // library synchronised two ways through the stand-in's object store and joined from a second
 // folder, a test library whose shared copy vanished stopping without deleting anything, a file
@@ -535,6 +536,57 @@ TEST_F(SettingsE2E, ARestorePausedByClickingOrCutOffByAKilledServiceIsFinishedBy
   ASSERT_TRUE(finished) << finished.error();
   EXPECT_TRUE(job_shows("已校验完成", "20 / 20 个文件"));
   EXPECT_EQ(regular_files_in(restored), kFiles);
+}
+
+TEST_F(SettingsE2E, ADamagedNewestRecoveryPointIsNamedAndNotReplacedByAnOlderOne) {
+  const auto disk = outside_ / "usb";
+  const auto restored = outside_ / "recovered";
+  fs::create_directories(disk);
+  fs::create_directories(restored);
+  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
+  write_text(memory_.library() / "docs" / "较早.md", "较早\n");
+  open_settings();
+  auto backed_up = back_up_to_folder(disk);
+  ASSERT_TRUE(backed_up) << backed_up.error();
+  write_text(memory_.library() / "docs" / "最新.md", "最新\n");
+  ASSERT_TRUE(memory_.brain("sync", json::array({"default"})));
+
+  // The newest set, the one that holds the newest file, cut short as a failing disk leaves it.
+  std::string newest;
+  for (const auto& entry : fs::directory_iterator(disk / "Cairn Backups" / "default" / "sets")) {
+    std::string text = read_text(entry.path());
+    if (text.find("最新.md") == std::string::npos) continue;
+    newest = entry.path().stem();
+    write_text(entry.path(), text.substr(0, text.size() / 2));
+  }
+  ASSERT_FALSE(newest.empty());
+
+  ASSERT_TRUE(memory_.click_text("找回资料"));
+  ASSERT_TRUE(memory_.wait_text(
+      "最新的恢复点已损坏，无法读取，不会改用较早的恢复点。请选择较早的恢复点，或重新备份。"));
+  auto listed = memory_.wait_for(
+      "const option = Array.from(document.querySelectorAll('option'))"
+      "    .find((o) => o.value === arguments[0]);"
+      "return Boolean(option && option.disabled && "
+      "option.textContent.endsWith('已损坏，无法读取'));",
+      json::array({newest}));
+  ASSERT_TRUE(listed) << listed.error();
+
+  const std::string refused =
+      "最新的恢复点 " + newest +
+      " 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。";
+  ASSERT_TRUE(memory_.click_text("恢复整个备份"));
+  auto started = start_restore(restored);
+  ASSERT_TRUE(started) << started.error();
+  auto named = memory_.wait_for(
+      "const box = document.querySelector('[role=dialog]');"
+      "return Boolean(box && box.innerText.includes(arguments[0]));",
+      json::array({refused}), std::chrono::seconds(30));
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_TRUE(fs::is_empty(restored));
+  auto jobs = memory_.brain("recoveryJobs");
+  ASSERT_TRUE(jobs) << jobs.error();
+  EXPECT_EQ((*jobs)["jobs"], json::array());
 }
 
 TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowInEnglish) {

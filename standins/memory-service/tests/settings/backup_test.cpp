@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "clock_text.h"
 #include "settings_service.h"
@@ -32,6 +35,30 @@ std::string back_up_to(SettingsService& service, const fs::path& disk) {
 fs::path stored_content(const fs::path& disk, const std::string& library,
                         const std::string& digest) {
   return disk / "Cairn Backups" / library / "objects" / digest.substr(0, 2) / digest;
+}
+
+// The set files a library's copy holds.
+std::set<fs::path> set_files(const fs::path& copy) {
+  std::set<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(copy / "sets", error), end; !error && entry != end;
+       entry.increment(error))
+    found.insert(entry->path());
+  return found;
+}
+
+// The one set file of `after` that `before` did not hold.
+fs::path new_set(const std::set<fs::path>& before, const std::set<fs::path>& after) {
+  std::vector<fs::path> added;
+  std::ranges::set_difference(after, before, std::back_inserter(added));
+  EXPECT_EQ(added.size(), 1u);
+  return added.empty() ? fs::path() : added.front();
+}
+
+// Damage as a disk or a cut-off upload leaves it: the first half of the file.
+void cut_in_half(const fs::path& file) {
+  std::string text = text_of(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
 }
 
 TEST(MemoryStandinBackup, AProviderThisMachineCannotReachIsRefused) {
@@ -160,6 +187,96 @@ TEST(MemoryStandinBackup, RecoveryRestoresIntoANewFolderAndFinishesAfterARepair)
             "这个恢复任务已经完成。");
 }
 
+TEST(MemoryStandinBackup, ADamagedRecoveryPointIsNamedAndNeverPassedOverForAnOlderOne) {
+  Volume volume;
+  SettingsService service(volume);
+  auto disk = volume.root() / "disk";
+  std::string connection = back_up_to(service, disk);
+  auto copy = disk / "Cairn Backups" / "default";
+  volume.write(volume.brain() / "docs/a.md", "甲\n");
+  service.ok("sync", json::array({"default"}));
+  auto older = set_files(copy);
+  volume.write(volume.brain() / "docs/b.md", "乙\n");
+  service.ok("sync", json::array({"default"}));
+  fs::path newest = new_set(older, set_files(copy));
+  std::string newest_id = newest.stem();
+  std::string older_id = older.begin()->stem();
+  cut_in_half(newest);
+
+  json target = {{"profileId", connection}, {"libraryId", "default"}};
+  json sets = service.ok("listBackupSets", json::array({target}))["sets"];
+  expect_shape(fixture("listBackupSets")["result"]["sets"], sets);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0]["id"], newest_id);
+  EXPECT_EQ(sets[0]["damaged"], true);
+  EXPECT_EQ(sets[0]["latest"], true);
+  EXPECT_FALSE(sets[0]["createdAt"].get<std::string>().empty());
+  EXPECT_EQ(sets[1]["id"], older_id);
+  EXPECT_EQ(sets[1]["damaged"], false);
+  EXPECT_EQ(sets[1]["files"], 1);
+
+  // The newest, asked for by default or by name, is refused naming it; the older point is
+  // there when chosen.
+  const std::string newest_refused =
+      "最新的恢复点 " + newest_id +
+      " 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的"
+      "恢复点。";
+  const std::string chosen_refused =
+      "恢复点 " + newest_id + " 已损坏，无法读取，请选择其他恢复点。";
+  auto parent = volume.root() / "恢复";
+  fs::create_directories(parent);
+  json whole = target;
+  whole.update({{"paths", {""}}, {"destinationParent", parent.string()}});
+  json listing = target;
+  listing.update({{"prefix", ""}, {"query", ""}});
+  EXPECT_EQ(service.call("restoreBackup", json::array({whole})).error, newest_refused);
+  json named = whole;
+  named["backupSetId"] = newest_id;
+  EXPECT_EQ(service.call("restoreBackup", json::array({named})).error, chosen_refused);
+  EXPECT_EQ(service.call("listRecoveryFiles", json::array({listing})).error, newest_refused);
+  EXPECT_TRUE(fs::is_empty(parent));
+  json earlier = whole;
+  earlier["backupSetId"] = older_id;
+  json job = service.ok("restoreBackup", json::array({earlier}));
+  EXPECT_EQ(job["status"], "complete");
+  EXPECT_EQ(job["completedFiles"], 1);
+
+  // A new backup writes its complete set after the damaged one, which stays listed as damaged.
+  json library = library_named(service.ok("sync", json::array({"default"})), "default");
+  EXPECT_EQ(library["backupTask"]["status"], "complete");
+  EXPECT_EQ(service.ok("snapshot")["logs"][1]["message"],
+            "我的资料库：备份位置中最新的恢复点 " + newest_id +
+                " 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。");
+  sets = service.ok("listBackupSets", json::array({target}))["sets"];
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0]["files"], 2);
+  EXPECT_EQ(sets[0]["latest"], true);
+  EXPECT_EQ(sets[1]["id"], newest_id);
+  EXPECT_EQ(sets[1]["damaged"], true);
+  EXPECT_EQ(sets[2]["id"], older_id);
+  job = service.ok("restoreBackup", json::array({whole}));
+  EXPECT_EQ(job["status"], "complete");
+  EXPECT_EQ(job["completedFiles"], 2);
+}
+
+TEST(MemoryStandinBackup, AContentFoundDamagedIsWrittenAgainByTheNextBackup) {
+  Volume volume;
+  SettingsService service(volume);
+  auto disk = volume.root() / "disk";
+  back_up_to(service, disk);
+  volume.write(volume.brain() / "docs/plan.md", "第一版\n");
+  service.ok("sync", json::array({"default"}));
+  std::string digest =
+      service.ok("history", json::array({"default", "docs/plan.md"}))["versions"][0]["revisionId"];
+  volume.write(stored_content(disk, "default", digest), "坏了");
+  EXPECT_EQ(service.ok("verify", json::array({"default"}))["ok"], false);
+
+  json library = library_named(service.ok("sync", json::array({"default"})), "default");
+  EXPECT_EQ(library["counts"]["uploaded"], 1);
+  EXPECT_EQ(service.ok("verify", json::array({"default"}))["ok"], true);
+  EXPECT_EQ(text_of(stored_content(disk, "default", digest)), "第一版\n");
+}
+
 TEST(MemoryStandinBackup, FolderSwitchesAndExclusionsAreShownApart) {
   Volume volume;
   SettingsService service(volume);
@@ -253,7 +370,9 @@ struct TwoComputers {
   fs::path here, there;
   std::string library, their_library;
 
-  TwoComputers() {
+  // `before_joining` sees the library's copy in the shared folder before the second computer
+  // joins.
+  explicit TwoComputers(const std::function<void(const fs::path& copy)>& before_joining = {}) {
     for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
     one = std::make_unique<SettingsService>(
         first, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=书房"});
@@ -271,6 +390,7 @@ struct TwoComputers {
                  {"syncMode", "sync"}};
     library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
     one->ok("sync", json::array({library}));
+    if (before_joining) before_joining(shared / "Cairn Backups" / library);
     form.update({{"localPath", there.string()},
                  {"profileId", connection_to(*two, shared, "test")},
                  {"cloudLibraryId", library}});
@@ -620,6 +740,154 @@ TEST(MemoryStandinBackup, AChoiceHoldsOnlyWhileBothSidesAreAsTheUserSawThem) {
     EXPECT_EQ(text_of(computers.here / "计划.md"),
               keep_this_computers ? "选完后又改的\n" : "书房改的\n");
   }
+}
+
+// As a computer whose clock is half an hour behind writes its set.
+void written_half_an_hour_earlier(const fs::path& set_file) {
+  json set = json::parse(text_of(set_file));
+  auto written = parse_iso_time(set["createdAt"].get<std::string>());
+  ASSERT_TRUE(written);
+  set["createdAt"] = iso_time(*written - 30min);
+  std::ofstream(set_file, std::ios::trunc) << set.dump();
+}
+
+// A synchronisation's newest state that cannot be read stops every computer's run with nothing
+// changed; the computer holding the files writes them up again after it, and the others go on.
+TEST(MemoryStandinBackup, ASynchronisationWhoseNewestStateIsDamagedStopsUntilItIsWrittenAgain) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  auto copy = remote_copy(computers);
+  two.ok("sync", json::array({computers.their_library}));
+  auto before = set_files(copy);
+  computers.first.write(computers.here / "新增.md", "新增\n");
+  one.ok("sync", json::array({computers.library}));
+  fs::path newest = new_set(before, set_files(copy));
+  std::string newest_id = newest.stem();
+  cut_in_half(newest);
+
+  const std::string stopped = "云端资料库的最新状态 " + newest_id +
+                              " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中"
+                              "选择要保留的内容，「使用本地内容」会从本机重新上传。";
+  for (auto [service, library] :
+       {std::pair{&one, computers.library}, std::pair{&two, computers.their_library}}) {
+    json record = synced(*service, library);
+    EXPECT_EQ(record["status"], "conflict");
+    EXPECT_EQ(record["lastError"], stopped);
+  }
+  EXPECT_EQ(conflict_paths(one, computers.library),
+            (std::vector<std::string>{"新增.md", "计划.md"}));
+  EXPECT_EQ(conflict_paths(two, computers.their_library), std::vector<std::string>{"计划.md"});
+  EXPECT_EQ(set_files(copy).size(), before.size() + 1);
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
+  EXPECT_FALSE(fs::exists(computers.there / "新增.md"));
+
+  // Written again after the damaged state, even by a computer whose clock is behind, this
+  // computer's copy is the newest state.
+  before = set_files(copy);
+  for (const auto& path : conflict_paths(one, computers.library))
+    one.ok("resolve", json::array({computers.library, path, "local"}));
+  EXPECT_EQ(record_of(one, computers.library)["status"], "idle");
+  written_half_an_hour_earlier(new_set(before, set_files(copy)));
+  json theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  EXPECT_TRUE(theirs["lastError"].is_null());
+  EXPECT_EQ(text_of(computers.there / "新增.md"), "新增\n");
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
+}
+
+// A computer that joins while nothing can be read has nothing to offer in its place.
+TEST(MemoryStandinBackup, AJoinerFindingOnlyADamagedStateStopsWithNothingToChoose) {
+  std::set<fs::path> sets;
+  TwoComputers computers([&sets](const fs::path& copy) {
+    sets = set_files(copy);
+    ASSERT_EQ(sets.size(), 1u);
+    cut_in_half(*sets.begin());
+  });
+  json theirs = record_of(*computers.two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "error");
+  EXPECT_EQ(
+      theirs["lastError"],
+      "云端资料库的最新状态 " + sets.begin()->stem().string() +
+          " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。本机没有可以重新上传的文件，请"
+          "在保存着这个资料库文件的电脑上同步。");
+  EXPECT_EQ(set_files(remote_copy(computers)), sets);
+  EXPECT_TRUE(fs::is_empty(computers.there));
+}
+
+TEST(MemoryStandinBackup, AContentFoundDamagedIsWrittenAgainByAComputerHoldingIt) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  auto before = set_files(remote_copy(computers));
+  computers.first.write(computers.here / "新增.md", "新增\n");
+  one.ok("sync", json::array({computers.library}));
+  json set = json::parse(text_of(new_set(before, set_files(remote_copy(computers)))));
+  std::string digest;
+  for (const auto& file : set["files"])
+    if (file["path"] == "新增.md") digest = file["sha256"];
+  ASSERT_FALSE(digest.empty());
+  fs::path stored = stored_content(computers.first.root() / "shared", computers.library, digest);
+  computers.first.write(stored, "坏了");
+
+  json theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["lastError"], "备份内容已损坏，校验不一致。");
+  json ours = synced(one, computers.library);
+  EXPECT_EQ(ours["status"], "idle");
+  EXPECT_EQ(ours["counts"]["uploaded"], 1);
+  EXPECT_EQ(text_of(stored), "新增\n");
+  theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "idle");
+  EXPECT_EQ(text_of(computers.there / "新增.md"), "新增\n");
+}
+
+TEST(MemoryStandinBackup, ASetFromAComputerWhoseClockIsBehindIsTheNewestAfterItsOrigin) {
+  TwoComputers computers;
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  auto copy = remote_copy(computers);
+  two.ok("sync", json::array({computers.their_library}));
+
+  // Its sets follow the ones they were made from: each computer sees the other's changes.
+  for (const char* name : {"笔记本.md", "笔记本又写.md"}) {
+    SCOPED_TRACE(name);
+    auto before = set_files(copy);
+    computers.second.write(computers.there / name, name);
+    EXPECT_EQ(synced(two, computers.their_library)["status"], "idle");
+    written_half_an_hour_earlier(new_set(before, set_files(copy)));
+    json ours = synced(one, computers.library);
+    EXPECT_EQ(ours["status"], "idle");
+    EXPECT_EQ(text_of(computers.here / name), name);
+    computers.first.write(computers.here / (std::string("书房回复") + name), "收到\n");
+    EXPECT_EQ(synced(one, computers.library)["status"], "idle");
+    json theirs = synced(two, computers.their_library);
+    EXPECT_EQ(theirs["status"], "idle");
+    EXPECT_TRUE(theirs["lastError"].is_null());
+    EXPECT_EQ(text_of(computers.there / (std::string("书房回复") + name)), "收到\n");
+  }
+
+  // Two runs from the same set: one newest state is chosen, and the computer whose run made
+  // the other is still stopped and asked, its own file kept.
+  auto before = set_files(copy);
+  computers.first.write(computers.here / "书房.md", "书房\n");
+  one.ok("sync", json::array({computers.library}));
+  fs::path ours = new_set(before, set_files(copy));
+  fs::rename(ours, copy / "hidden.json.aside");
+  computers.second.write(computers.there / "笔记本分支.md", "分支\n");
+  two.ok("sync", json::array({computers.their_library}));
+  written_half_an_hour_earlier(new_set(before, set_files(copy)));
+  fs::rename(copy / "hidden.json.aside", ours);
+  EXPECT_EQ(synced(one, computers.library)["status"], "idle");
+  json theirs = synced(two, computers.their_library);
+  EXPECT_EQ(theirs["status"], "conflict");
+  EXPECT_EQ(theirs["lastError"], kRemoteDiverged);
+  EXPECT_EQ(text_of(computers.there / "笔记本分支.md"), "分支\n");
+  for (const auto& path : conflict_paths(two, computers.their_library))
+    two.ok("resolve", json::array({computers.their_library, path, "local"}));
+  EXPECT_EQ(record_of(two, computers.their_library)["status"], "idle");
+  EXPECT_EQ(text_of(computers.there / "书房.md"), "书房\n");
+  one.ok("sync", json::array({computers.library}));
+  EXPECT_EQ(text_of(computers.here / "笔记本分支.md"), "分支\n");
 }
 
 }  // namespace
