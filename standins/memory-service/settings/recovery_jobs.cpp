@@ -67,8 +67,8 @@ void save_job(Store& store, const json& job) {
 enum class Restored { Verified, KeptAsChanged };
 
 // Writes the file where the folder has none; a file there is only read, never written over.
-Restored restore_file(const RemoteLibrary& remote, const fs::path& destination,
-                      const std::string& path, const std::string& digest) {
+Restored restore_file(RemoteLibrary& remote, const fs::path& destination, const std::string& path,
+                      const std::string& digest) {
   auto where = inside_library(destination, path);
   std::error_code error;
   auto found = fs::symlink_status(where, error);
