@@ -1,5 +1,6 @@
 #include "recovery_jobs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "json_file.h"
 #include "library_paths.h"
 #include "snapshot.h"
+#include "stale_temporaries.h"
 #include "transfer_jobs.h"
 
 namespace memory_standin::settings {
@@ -167,6 +169,33 @@ void run_slice(Store& store, const std::shared_ptr<Run>& run) {
            [run](Store& later) { run_slice(later, run); });
 }
 
+// The regular files below a folder, links not followed.
+int files_below(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied,
+                                         error);
+  for (fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    count += fs::is_regular_file(entry->symlink_status(ignored)) ? 1 : 0;
+  }
+  return count;
+}
+
+// A job that a stopped service was carrying out: its count was kept only now and then, but its
+// folder is its own and every file there arrived whole (each is renamed into place), so the
+// files in it, less those kept as the user changed them, are what it restored. The temporary
+// of the write the stop cut off goes first.
+void take_stock_of_cut_off(json& job) {
+  fs::path destination = job.value("destination", "");
+  remove_temporaries_left_in(destination);
+  int total = job.value("totalFiles", 0);
+  int restored = std::min(total, files_below(destination)) - job.value("keptFiles", 0);
+  job["completedFiles"] = std::max(job.value("completedFiles", 0), restored);
+  job["status"] = "error";
+  job["error"] = kInterrupted;
+}
+
 // The kept jobs; one kept as running that no run carries out is marked interrupted and kept so.
 json settled_jobs(Store& store) {
   json jobs = load_jobs(store);
@@ -178,8 +207,7 @@ json settled_jobs(Store& store) {
       job = live->second->work.job;
       continue;
     }
-    job["status"] = "error";
-    job["error"] = kInterrupted;
+    take_stock_of_cut_off(job);
     settled = true;
   }
   if (settled) store.write(kJobsFile, {{"jobs", jobs}});

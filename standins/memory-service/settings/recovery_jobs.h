@@ -34,8 +34,9 @@ struct RecoveryWork {
 void start_recovery(Store& store, RecoveryWork work);
 
 // Every kept job, newest first, a running one with its progress. A job kept as running that no
-// run of this service carries out (the service stopped during it) is unfinished, with its
-// counts as last kept and a reason that says so, and is kept like that from now on.
+// run of this service carries out (the service stopped during it) is unfinished, with the count
+// of what its folder holds, the cut-off write's temporary removed and a reason that says so,
+// and is kept like that from now on.
 json recovery_job_list(Store& store);
 // That job as the list shows it; refuses an unknown one.
 json recovery_job(Store& store, std::string_view id);

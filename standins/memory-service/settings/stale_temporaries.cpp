@@ -19,8 +19,8 @@ namespace {
 // time, and another service on this computer may use the same library folder.
 constexpr auto kStaleAfter = std::chrono::minutes(10);
 
-void sweep(const fs::path& folder) {
-  auto before = fs::file_time_type::clock::now() - kStaleAfter;
+// Removes the temporaries in the folder last written before `before`.
+void sweep(const fs::path& folder, fs::file_time_type before) {
   std::error_code error;
   // Links are never followed: what lies behind one is not this folder's.
   fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied,
@@ -38,11 +38,16 @@ void sweep(const fs::path& folder) {
 
 void remove_stale_temporaries(Store& store, const nlohmann::json& library,
                               const RemoteLibrary& remote) {
-  sweep(library_root(library));
+  auto before = fs::file_time_type::clock::now() - kStaleAfter;
+  sweep(library_root(library), before);
   const auto& profile = library.value("profileId", nlohmann::json(""));
   auto folder = backup_target(store, profile.is_string() ? profile.get<std::string>() : "").folder;
   // A copy behind a link is refused by every use of it; it is not swept either.
-  if (!link_on_the_way(folder, remote.remote_id())) sweep(folder / remote.remote_id());
+  if (!link_on_the_way(folder, remote.remote_id())) sweep(folder / remote.remote_id(), before);
+}
+
+void remove_temporaries_left_in(const fs::path& folder) {
+  sweep(folder, fs::file_time_type::max());
 }
 
 }  // namespace memory_standin::settings

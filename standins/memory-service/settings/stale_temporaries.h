@@ -18,4 +18,8 @@ namespace memory_standin::settings {
 void remove_stale_temporaries(Store& store, const nlohmann::json& library,
                               const RemoteLibrary& remote);
 
+// Removes every temporary in a folder that only a run of this service writes and that no run
+// writes now (a recovery folder whose job was cut off): each one there is a killed write's.
+void remove_temporaries_left_in(const std::filesystem::path& folder);
+
 }  // namespace memory_standin::settings

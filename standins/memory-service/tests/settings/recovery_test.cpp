@@ -61,10 +61,14 @@ struct BackedUp {
   }
 };
 
+// The whole files in the folder: not the temporary of a write under way or cut off.
 int files_in(const fs::path& folder) {
   int count = 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    count += entry.is_regular_file() ? 1 : 0;
+    count +=
+        entry.is_regular_file() && !entry.path().filename().string().starts_with(".recallory-tmp-")
+            ? 1
+            : 0;
   return count;
 }
 
@@ -172,17 +176,23 @@ TEST(MemoryStandinRecovery, ARestoreWhoseServiceWasKilledIsShownInterruptedAndAR
   } while (saved.value("status", "running") == "running" && saved.value("completedFiles", 0) == 0);
   ASSERT_EQ(saved["status"], "running");
   EXPECT_EQ(saved["totalFiles"], SlowRestore::kFiles);
-  slow.service->kill();
+  // Killed once more files are written than the count kept says, as a kill between two keepings
+  // finds it; the write it cut off leaves its temporary.
   fs::path destination = saved["destination"].get<std::string>();
+  while (files_in(destination) <= saved["completedFiles"].get<int>()) {
+  }
+  slow.service->kill();
   int written = files_in(destination);
+  ASSERT_GT(written, saved["completedFiles"].get<int>());
+  slow.volume.write(destination / ".recallory-tmp-Qrgy1L", "half a fi");
 
   slow.service = std::make_unique<SettingsService>(slow.volume);
   json job = slow.service->ok("recoveryJobs")["jobs"][0];
   EXPECT_EQ(job["status"], "error");
   EXPECT_EQ(job["error"], kInterrupted);
   EXPECT_EQ(job["totalFiles"], SlowRestore::kFiles);
-  EXPECT_GE(job["completedFiles"].get<int>(), 1);
-  EXPECT_LE(job["completedFiles"].get<int>(), written);
+  EXPECT_EQ(job["completedFiles"], written);
+  EXPECT_FALSE(fs::exists(destination / ".recallory-tmp-Qrgy1L"));
   // A pause finds nothing running: the job stays as it is.
   slow.service->ok("cancel");
   EXPECT_EQ(slow.service->ok("recoveryJobs")["jobs"][0]["status"], "error");
