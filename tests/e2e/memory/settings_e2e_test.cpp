@@ -76,6 +76,7 @@ class SettingsE2E : public ::testing::Test {
     ASSERT_TRUE(opened) << opened.error();
     outside_ = memory_.world().root() / "outside";
     fs::create_directories(outside_);
+    disk_ = outside_ / "usb";
   }
 
   // The memory service's data folder inside the unlocked volume.
@@ -175,6 +176,47 @@ class SettingsE2E : public ::testing::Test {
     return memory_.wait_for(
         "return document.body.innerText.includes('已完成 1 个资料库的云端备份。');", json::array(),
         std::chrono::seconds(60));
+  }
+
+  // The settings page afresh, with the libraries backed up once to `disk_`; the folder chooser
+  // answers `restore_folders` after it, in order. Every folder is made beforehand.
+  void open_settings_backed_up(const std::vector<fs::path>& restore_folders = {}) {
+    std::vector<fs::path> folders = {disk_};
+    folders.insert(folders.end(), restore_folders.begin(), restore_folders.end());
+    json answers = json::array();
+    for (const auto& folder : folders) {
+      fs::create_directories(folder);
+      answers.push_back(folder.string());
+    }
+    script_pickers({{"chooseDirectory", answers}});
+    ASSERT_NO_FATAL_FAILURE(open_settings());
+    auto backed_up = back_up_to_folder(disk_);
+    ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+  }
+
+  // A library made through the service, and the form it was made with.
+  struct MadeLibrary {
+    std::string id;
+    json form;
+  };
+
+  // Makes, through the service (test mode on), a test library "测试库" on `folder` that
+  // synchronises through a new local test connection to `shared`; its form, which names that
+  // connection, serves another folder joining it.
+  Result<MadeLibrary> make_test_library(const fs::path& folder, const fs::path& shared) {
+    fs::create_directories(shared);
+    json saved =
+        QUORL_TRY(memory_.brain("saveProfile", json::array({{{"name", "测试盘"},
+                                                             {"kind", "local"},
+                                                             {"scope", "test"},
+                                                             {"localRoot", shared.string()}}})));
+    json form = {{"name", "测试库"},
+                 {"category", "custom"},
+                 {"localPath", folder.string()},
+                 {"profileId", saved["profiles"].back()["id"]},
+                 {"syncMode", "sync"}};
+    json created = QUORL_TRY(memory_.brain("createLibrary", json::array({form})));
+    return MadeLibrary{created["libraries"].back()["id"], form};
   }
 
   // In the open restore dialog, chooses `folder` (the pickers' next answer) and starts.
@@ -281,6 +323,8 @@ class SettingsE2E : public ::testing::Test {
 
   MemoryWorld memory_;
   fs::path outside_;
+  // The folder the libraries are backed up to, outside the volume.
+  fs::path disk_;
 };
 
 TEST_F(SettingsE2E, AnImportIsPreviewedExecutedAndFollowedToItsEnd) {
@@ -374,18 +418,9 @@ TEST_F(SettingsE2E, AnExportIsWrittenWhereChosenAndReadBackAsAPackage) {
 TEST_F(SettingsE2E, ABackupToAFolderIsMadeAndAFileAndOneOfItsVersionsAreRestoredFromIt) {
   const std::string content = "# 备份核对\n\n要从备份里找回的内容 91c2\n";
   write_text(memory_.library() / "docs" / "备份核对.md", content);
-  const auto disk = outside_ / "usb";
   const auto restored = outside_ / "recovered";
   const auto restored_version = outside_ / "recovered-version";
-  fs::create_directories(disk);
-  fs::create_directories(restored);
-  fs::create_directories(restored_version);
-  script_pickers({{"chooseDirectory",
-                   json::array({disk.string(), restored.string(), restored_version.string()})}});
-  open_settings();
-
-  auto backed_up = back_up_to_folder(disk);
-  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+  ASSERT_NO_FATAL_FAILURE(open_settings_backed_up({restored, restored_version}));
 
   ASSERT_TRUE(memory_.click_text("找回资料"));
   ASSERT_TRUE(memory_.wait_text("恢复整个备份"));
@@ -429,15 +464,9 @@ TEST_F(SettingsE2E, ARetriedRestoreKeepsAFileTheUserChangedInTheRecoveryFolder) 
   const std::map<std::string, std::string> files = {
       {"a1.md", "# 一\n"}, {"a2.md", "# 二\n"}, {"a3.md", "# 三\n"}};
   for (const auto& [name, text] : files) write_text(memory_.library() / "找回" / name, text);
-  const auto disk = outside_ / "usb";
   const auto restored = outside_ / "recovered";
-  fs::create_directories(disk);
-  fs::create_directories(restored);
-  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
-  open_settings();
-  auto backed_up = back_up_to_folder(disk);
-  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
-  const fs::path missing = stored_object(disk, files.at("a3.md"));
+  ASSERT_NO_FATAL_FAILURE(open_settings_backed_up({restored}));
+  const fs::path missing = stored_object(disk_, files.at("a3.md"));
   ASSERT_FALSE(missing.empty());
   fs::rename(missing, missing.string() + ".away");
 
@@ -472,14 +501,8 @@ TEST_F(SettingsE2E, ARestorePausedByClickingOrCutOffByAKilledServiceIsFinishedBy
   for (int index = 0; index < kFiles; ++index)
     write_text(memory_.library() / "批量" / ("n" + std::to_string(100 + index) + ".md"),
                "第 " + std::to_string(index) + " 份\n");
-  const auto disk = outside_ / "usb";
   const auto restored = outside_ / "recovered";
-  fs::create_directories(disk);
-  fs::create_directories(restored);
-  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
-  open_settings();
-  auto backed_up = back_up_to_folder(disk);
-  ASSERT_TRUE(backed_up) << backed_up.error() << "\n" << snapshot().dump();
+  ASSERT_NO_FATAL_FAILURE(open_settings_backed_up({restored}));
   slow_transfers(400);
 
   ASSERT_TRUE(memory_.click_text("找回资料"));
@@ -539,21 +562,15 @@ TEST_F(SettingsE2E, ARestorePausedByClickingOrCutOffByAKilledServiceIsFinishedBy
 }
 
 TEST_F(SettingsE2E, ADamagedNewestRecoveryPointIsNamedAndNotReplacedByAnOlderOne) {
-  const auto disk = outside_ / "usb";
-  const auto restored = outside_ / "recovered";
-  fs::create_directories(disk);
-  fs::create_directories(restored);
-  script_pickers({{"chooseDirectory", json::array({disk.string(), restored.string()})}});
   write_text(memory_.library() / "docs" / "较早.md", "较早\n");
-  open_settings();
-  auto backed_up = back_up_to_folder(disk);
-  ASSERT_TRUE(backed_up) << backed_up.error();
+  const auto restored = outside_ / "recovered";
+  ASSERT_NO_FATAL_FAILURE(open_settings_backed_up({restored}));
   write_text(memory_.library() / "docs" / "最新.md", "最新\n");
   ASSERT_TRUE(memory_.brain("sync", json::array({"default"})));
 
   // The newest set, the one that holds the newest file, cut short as a failing disk leaves it.
   std::string newest;
-  for (const auto& entry : fs::directory_iterator(disk / "Cairn Backups" / "default" / "sets")) {
+  for (const auto& entry : fs::directory_iterator(disk_ / "Cairn Backups" / "default" / "sets")) {
     std::string text = read_text(entry.path());
     if (text.find("最新.md") == std::string::npos) continue;
     newest = entry.path().stem();
@@ -590,12 +607,7 @@ TEST_F(SettingsE2E, ADamagedNewestRecoveryPointIsNamedAndNotReplacedByAnOlderOne
 }
 
 TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowInEnglish) {
-  const auto disk = outside_ / "usb";
-  fs::create_directories(disk);
-  script_pickers({{"chooseDirectory", json::array({disk.string()})}});
-  open_settings();
-  auto backed_up = back_up_to_folder(disk);
-  ASSERT_TRUE(backed_up) << backed_up.error();
+  ASSERT_NO_FATAL_FAILURE(open_settings_backed_up());
   open_library("我的资料库");
 
   ASSERT_TRUE(memory_.driver().set_window_size(1080, 680));
@@ -730,21 +742,10 @@ TEST_F(SettingsE2E, ATestLibraryWhoseCopyVanishedStopsWithoutDeletingAndIsUpload
   const auto shared = outside_ / "共享盘";
   write_text(folder / "计划.md", "初稿\n");
   write_text(folder / "备注.md", "备注\n");
-  fs::create_directories(shared);
   open_settings();
-  auto saved = memory_.brain("saveProfile", json::array({{{"name", "测试盘"},
-                                                          {"kind", "local"},
-                                                          {"scope", "test"},
-                                                          {"localRoot", shared.string()}}}));
-  ASSERT_TRUE(saved) << saved.error();
-  auto created =
-      memory_.brain("createLibrary", json::array({{{"name", "测试库"},
-                                                   {"category", "custom"},
-                                                   {"localPath", folder.string()},
-                                                   {"profileId", (*saved)["profiles"].back()["id"]},
-                                                   {"syncMode", "sync"}}}));
+  auto created = make_test_library(folder, shared);
   ASSERT_TRUE(created) << created.error();
-  const std::string id = (*created)["libraries"].back()["id"];
+  const std::string id = created->id;
   ASSERT_TRUE(memory_.brain("updateLibrary", json::array({id, {{"allowDeletes", true}}})));
   ASSERT_TRUE(memory_.load_memory("#settings"));
   open_library("测试库");
@@ -787,24 +788,14 @@ TEST_F(SettingsE2E, AFileSavedWhileATestLibrarySynchronisesIsKeptAndAskedAbout) 
   write_text(folder / "zzz.md", "初稿\n");
   write_text(folder / "计划.md", "计划\n");
   fs::create_directories(elsewhere);
-  fs::create_directories(shared);
   open_settings();
-  auto saved = memory_.brain("saveProfile", json::array({{{"name", "测试盘"},
-                                                          {"kind", "local"},
-                                                          {"scope", "test"},
-                                                          {"localRoot", shared.string()}}}));
-  ASSERT_TRUE(saved) << saved.error();
-  json form = {{"name", "测试库"},
-               {"category", "custom"},
-               {"localPath", folder.string()},
-               {"profileId", (*saved)["profiles"].back()["id"]},
-               {"syncMode", "sync"}};
-  auto created = memory_.brain("createLibrary", json::array({form}));
+  auto created = make_test_library(folder, shared);
   ASSERT_TRUE(created) << created.error();
-  const std::string id = (*created)["libraries"].back()["id"];
+  const std::string id = created->id;
   ASSERT_TRUE(memory_.brain("sync", json::array({id})));
 
   // Another folder joined to the same copy stands for another computer, which changes the file.
+  json form = created->form;
   form.update({{"name", "另一台电脑"}, {"localPath", elsewhere.string()}, {"cloudLibraryId", id}});
   auto joined = memory_.brain("createLibrary", json::array({form}));
   ASSERT_TRUE(joined) << joined.error();

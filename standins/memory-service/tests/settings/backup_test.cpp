@@ -7,13 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <set>
 
 #include "clock_text.h"
-#include "settings_service.h"
 #include "shape_check.h"
+#include "two_computers.h"
 
 namespace memory_standin::testing {
 namespace {
@@ -362,79 +360,44 @@ TEST(MemoryStandinBackup, ARunMissedWhileTheServiceWasStoppedIsMadeUpSoonAfterIt
   EXPECT_LE(*when, std::chrono::system_clock::now() + 1min);
 }
 
-// Two computers synchronising one test library through the same folder: the first makes it
-// with "计划.md", the second joins it.
-struct TwoComputers {
-  Volume first, second;
-  std::unique_ptr<SettingsService> one, two;
-  fs::path here, there;
-  std::string library, their_library;
-
-  // `before_joining` sees the library's copy in the shared folder before the second computer
-  // joins.
-  explicit TwoComputers(const std::function<void(const fs::path& copy)>& before_joining = {}) {
-    for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
-    one = std::make_unique<SettingsService>(
-        first, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=书房"});
-    two = std::make_unique<SettingsService>(
-        second, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
-    auto shared = first.root() / "shared";
-    here = first.root() / "synced";
-    there = second.root() / "synced";
-    first.write(here / "计划.md", "初稿\n");
-    fs::create_directories(there);
-    json form = {{"name", "同步库"},
-                 {"category", "custom"},
-                 {"localPath", here.string()},
-                 {"profileId", connection_to(*one, shared, "test")},
-                 {"syncMode", "sync"}};
-    library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
-    one->ok("sync", json::array({library}));
-    if (before_joining) before_joining(shared / "Cairn Backups" / library);
-    form.update({{"localPath", there.string()},
-                 {"profileId", connection_to(*two, shared, "test")},
-                 {"cloudLibraryId", library}});
-    their_library = two->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
-  }
-};
-
 TEST(MemoryStandinBackup, ChangesOnBothSidesBecomeAConflictUntilResolved) {
   TwoComputers computers;
-  auto& [first, second, one_service, two_service, here, there, library, their_library] = computers;
-  auto& one = *one_service;
-  auto& two = *two_service;
-  EXPECT_EQ(text_of(there / "计划.md"), "初稿\n");
+  auto& one = *computers.one;
+  auto& two = *computers.two;
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
 
-  first.write(here / "计划.md", "书房改的\n");
-  second.write(there / "计划.md", "笔记本改的\n");
-  one.ok("sync", json::array({library}));
-  json theirs = library_named(two.ok("sync", json::array({their_library})), their_library);
+  computers.first.write(computers.here / "计划.md", "书房改的\n");
+  computers.second.write(computers.there / "计划.md", "笔记本改的\n");
+  one.ok("sync", json::array({computers.library}));
+  json theirs = library_named(two.ok("sync", json::array({computers.their_library})),
+                              computers.their_library);
   EXPECT_EQ(theirs["status"], "conflict");
   EXPECT_EQ(theirs["counts"]["conflicts"], 1);
-  EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "笔记本改的\n");
 
-  json conflicts = two.ok("conflicts", json::array({their_library}));
+  json conflicts = two.ok("conflicts", json::array({computers.their_library}));
   expect_shape(fixture("conflicts")["result"], conflicts);
   ASSERT_EQ(conflicts["conflicts"].size(), 1u);
   EXPECT_EQ(conflicts["conflicts"][0]["path"], "计划.md");
-  EXPECT_EQ(two.call("resolve", json::array({their_library, "计划.md", "not-a-version"})).error,
-            "所选版本不属于这个冲突，请刷新后重新选择。");
+  EXPECT_EQ(
+      two.call("resolve", json::array({computers.their_library, "计划.md", "not-a-version"})).error,
+      "所选版本不属于这个冲突，请刷新后重新选择。");
 
-  json resolved = two.ok("resolve", json::array({their_library, "计划.md", "both"}));
+  json resolved = two.ok("resolve", json::array({computers.their_library, "计划.md", "both"}));
   expect_shape(fixture("resolve")["result"], resolved);
-  EXPECT_EQ(library_named(resolved, their_library)["status"], "idle");
-  EXPECT_EQ(text_of(there / "计划.md"), "笔记本改的\n");
+  EXPECT_EQ(library_named(resolved, computers.their_library)["status"], "idle");
+  EXPECT_EQ(text_of(computers.there / "计划.md"), "笔记本改的\n");
   std::vector<std::string> copies;
-  for (const auto& entry : fs::directory_iterator(there))
+  for (const auto& entry : fs::directory_iterator(computers.there))
     if (entry.path().filename().string().starts_with("计划 (冲突副本 书房 "))
       copies.push_back(entry.path());
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(text_of(copies[0]), "书房改的\n");
 
-  one.ok("sync", json::array({library}));
-  EXPECT_EQ(text_of(here / "计划.md"), "笔记本改的\n");
-  EXPECT_EQ(text_of(here / fs::path(copies[0]).filename()), "书房改的\n");
-  EXPECT_TRUE(two.ok("conflicts", json::array({their_library}))["conflicts"].empty());
+  one.ok("sync", json::array({computers.library}));
+  EXPECT_EQ(text_of(computers.here / "计划.md"), "笔记本改的\n");
+  EXPECT_EQ(text_of(computers.here / fs::path(copies[0]).filename()), "书房改的\n");
+  EXPECT_TRUE(two.ok("conflicts", json::array({computers.their_library}))["conflicts"].empty());
 }
 
 TEST(MemoryStandinBackup, ALocalDeletionReachesTheOtherSideOnlyWhenAllowed) {
@@ -468,11 +431,6 @@ json synced(SettingsService& service, const std::string& library) {
 }
 json record_of(SettingsService& service, const std::string& library) {
   return library_named(service.ok("snapshot"), library);
-}
-
-// The synchronised library's copy in the shared folder.
-fs::path remote_copy(const TwoComputers& computers) {
-  return computers.first.root() / "shared" / "Cairn Backups" / computers.library;
 }
 
 std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
@@ -547,15 +505,16 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     one.ok("updateLibrary", json::array({computers.library, {{"allowDeletes", true}}}));
     computers.first.write(computers.here / "新增.md", "新增\n");
     one.ok("sync", json::array({computers.library}));
-    damage(remote_copy(computers));
+    damage(computers.copy());
 
     json library = synced(one, computers.library);
     EXPECT_EQ(library["status"], "conflict");
     EXPECT_EQ(library["lastError"], message);
     EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
     EXPECT_EQ(text_of(computers.here / "新增.md"), "新增\n");
-    if (message == kRemoteMissing)
-      EXPECT_FALSE(fs::exists(remote_copy(computers) / "library.json"));
+    if (message == kRemoteMissing) {
+      EXPECT_FALSE(fs::exists(computers.copy() / "library.json"));
+    }
 
     // The way on: this computer's content, kept file by file, goes up again.
     std::vector<std::string> paths = conflict_paths(one, computers.library);
@@ -565,7 +524,7 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     library = record_of(one, computers.library);
     EXPECT_EQ(library["status"], "idle");
     EXPECT_TRUE(library["lastError"].is_null());
-    EXPECT_TRUE(fs::exists(remote_copy(computers) / "library.json"));
+    EXPECT_TRUE(fs::exists(computers.copy() / "library.json"));
     computers.two->ok("sync", json::array({computers.their_library}));
     EXPECT_EQ(text_of(computers.there / "新增.md"), "新增\n");
     EXPECT_EQ(text_of(computers.there / "计划.md"), "初稿\n");
@@ -757,7 +716,7 @@ TEST(MemoryStandinBackup, ASynchronisationWhoseNewestStateIsDamagedStopsUntilItI
   TwoComputers computers;
   auto& one = *computers.one;
   auto& two = *computers.two;
-  auto copy = remote_copy(computers);
+  auto copy = computers.copy();
   two.ok("sync", json::array({computers.their_library}));
   auto before = set_files(copy);
   computers.first.write(computers.here / "新增.md", "新增\n");
@@ -799,7 +758,7 @@ TEST(MemoryStandinBackup, ASynchronisationWhoseNewestStateIsDamagedStopsUntilItI
 // A computer that joins while nothing can be read has nothing to offer in its place.
 TEST(MemoryStandinBackup, AJoinerFindingOnlyADamagedStateStopsWithNothingToChoose) {
   std::set<fs::path> sets;
-  TwoComputers computers([&sets](const fs::path& copy) {
+  TwoComputers computers({{"计划.md", "初稿\n"}}, [&sets](const fs::path& copy) {
     sets = set_files(copy);
     ASSERT_EQ(sets.size(), 1u);
     cut_in_half(*sets.begin());
@@ -811,7 +770,7 @@ TEST(MemoryStandinBackup, AJoinerFindingOnlyADamagedStateStopsWithNothingToChoos
       "云端资料库的最新状态 " + sets.begin()->stem().string() +
           " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。本机没有可以重新上传的文件，请"
           "在保存着这个资料库文件的电脑上同步。");
-  EXPECT_EQ(set_files(remote_copy(computers)), sets);
+  EXPECT_EQ(set_files(computers.copy()), sets);
   EXPECT_TRUE(fs::is_empty(computers.there));
 }
 
@@ -819,10 +778,10 @@ TEST(MemoryStandinBackup, AContentFoundDamagedIsWrittenAgainByAComputerHoldingIt
   TwoComputers computers;
   auto& one = *computers.one;
   auto& two = *computers.two;
-  auto before = set_files(remote_copy(computers));
+  auto before = set_files(computers.copy());
   computers.first.write(computers.here / "新增.md", "新增\n");
   one.ok("sync", json::array({computers.library}));
-  json set = json::parse(text_of(new_set(before, set_files(remote_copy(computers)))));
+  json set = json::parse(text_of(new_set(before, set_files(computers.copy()))));
   std::string digest;
   for (const auto& file : set["files"])
     if (file["path"] == "新增.md") digest = file["sha256"];
@@ -845,7 +804,7 @@ TEST(MemoryStandinBackup, ASetFromAComputerWhoseClockIsBehindIsTheNewestAfterIts
   TwoComputers computers;
   auto& one = *computers.one;
   auto& two = *computers.two;
-  auto copy = remote_copy(computers);
+  auto copy = computers.copy();
   two.ok("sync", json::array({computers.their_library}));
 
   // Its sets follow the ones they were made from: each computer sees the other's changes.

@@ -7,70 +7,16 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "settings_service.h"
+#include "two_computers.h"
 
 namespace memory_standin::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Two computers synchronising one test library through a shared folder: the first makes it
-// with `files`, the second joins it and receives them.
-struct TwoComputers {
-  Volume first, second;
-  std::unique_ptr<SettingsService> one, two;
-  fs::path here, there, shared;
-  std::string library, their_library;
-
-  explicit TwoComputers(const std::map<std::string, std::string>& files) {
-    for (const Volume* volume : {&first, &second}) enable_test_mode(*volume);
-    one = std::make_unique<SettingsService>(
-        first, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=书房"});
-    two = std::make_unique<SettingsService>(
-        second, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=笔记本"});
-    shared = first.root() / "shared";
-    here = first.root() / "synced";
-    there = second.root() / "synced";
-    for (const auto& [path, text] : files) first.write(here / path, text);
-    fs::create_directories(there);
-    json form = {{"name", "同步库"},
-                 {"category", "custom"},
-                 {"localPath", here.string()},
-                 {"profileId", connection_to(*one, shared, "test")},
-                 {"syncMode", "sync"}};
-    library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
-    sync_here();
-    form.update({{"localPath", there.string()},
-                 {"profileId", connection_to(*two, shared, "test")},
-                 {"cloudLibraryId", library}});
-    their_library = two->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
-  }
-
-  // Each computer's library record after a run of it.
-  json sync_here() { return library_named(one->ok("sync", json::array({library})), library); }
-  json sync_there() {
-    return library_named(two->ok("sync", json::array({their_library})), their_library);
-  }
-
-  // The library's copy in the shared folder.
-  fs::path copy() const { return shared / "Cairn Backups" / library; }
-  // Every set the shared copy holds, each as its list of paths.
-  std::vector<std::vector<std::string>> sets() const {
-    std::vector<std::vector<std::string>> all;
-    for (const auto& entry : fs::directory_iterator(copy() / "sets")) {
-      std::vector<std::string> paths;
-      for (const auto& file : json::parse(text_of(entry.path()))["files"])
-        paths.push_back(file["path"]);
-      all.push_back(paths);
-    }
-    return all;
-  }
-};
 
 std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
   json answer = service.ok("conflicts", json::array({library}));
