@@ -33,7 +33,9 @@ function focusFirstField(sheet) {
 // the dialog after its last control before coming back to its first: WebKitGTK stops on the
 // dialog element itself, other engines leave the page.
 function onSheetTab(event) {
-  if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
+  // WebKitGTK reports Shift+Tab (ISO_Left_Tab) with the key "Unidentified"; its code stays "Tab".
+  const tab = event.key === "Tab" || event.code === "Tab";
+  if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
   const sheet = event.currentTarget;
   const stops = tabStops(sheet);
   if (!stops.length) return;
@@ -125,6 +127,7 @@ async function submitForm(form, submitter) {
 // With `keepInfo` the information line the form just showed stays while the command runs.
 async function sendForm(form, command, args, {keepInfo = false} = {}) {
   if (!keepInfo) hideFormError(form);
+  const focused = form.contains(document.activeElement) ? document.activeElement : null;
   holdFormButtons(form, true, {keepCancel: true});
   const ok = await act(command, args, (message) => {
     if (shownForm() === form) showFormError(message);
@@ -132,5 +135,15 @@ async function sendForm(form, command, args, {keepInfo = false} = {}) {
   });
   holdFormButtons(form, false);
   if (ok && shownForm() === form) closeSheet();
+  else if (!ok) giveFocusBack(form, focused);
   return ok;
+}
+
+// A held button loses the focus, which would fall to the page's body: after a refusal the
+// control that had it gets it back, unless the user has put it elsewhere meanwhile.
+function giveFocusBack(form, element) {
+  if (!element || !element.isConnected || shownForm() !== form) return;
+  const active = document.activeElement;
+  if (!active || active === document.body || active === document.documentElement || active === sheetElement())
+    element.focus({preventScroll: true});
 }

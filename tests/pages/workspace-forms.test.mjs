@@ -308,6 +308,22 @@ test('a form is sent once, and a refusal keeps it open with its input and the me
   page.expectNoErrors();
 });
 
+test('a refusal gives the keyboard back to the button that sent the form', LIMIT, async () => {
+  const answer = deferred();
+  const page = await workspace({ commands: { node_add: () => answer.promise } });
+  await openForm(page, 'node-manual');
+  await fill(page, { name: '办公', host: '198.51.100.4', password: 'kept' });
+  await page.locator('#sheet button[type=submit]').focus();
+  await page.keyboard.press('Enter');
+  await until(() => page.callsOf('node_add').length > 0, 'node_add');
+  answer.reject(new Error('节点名称不能为空'));
+  await until(() => errorLine(page).isVisible(), 'the refusal');
+  await until(() => page.locator('#sheet button[type=submit]').isEnabled(), 'the button back');
+  // Held while the command ran, the button lost the focus; it does not stay with the page's body.
+  assert.equal(await page.evaluate(() => document.activeElement.matches('#sheet button[type=submit]')), true);
+  page.expectNoErrors();
+});
+
 test('the quick form closes, waits for the refreshed state, then starts the new environment', LIMIT, async () => {
   let created = false;
   const quick = deferred();

@@ -358,6 +358,22 @@ test('Tab goes round the controls of every dialog, with no stop outside them, an
     assert.equal(await page.evaluate((html) => document.activeElement.outerHTML === html, first), true, `${name}: Tab comes round`);
     await page.keyboard.press('Shift+Tab');
     assert.equal((await where(page)).what, seen.at(-2) ?? seen.at(-1), `${name}: Shift+Tab goes back round`);
+    // WebKitGTK names Shift+Tab's key "Unidentified" and keeps only its code: from the first
+    // stop it goes round all the same.
+    const stepped = await page.evaluate((stops) => {
+      const sheet = document.getElementById('sheet');
+      const first = [...sheet.querySelectorAll('*')].find((element) => stops.includes(element.outerHTML.slice(0, 80)));
+      first.focus();
+      const event = new KeyboardEvent('keydown', { key: 'Unidentified', code: 'Tab', shiftKey: true, bubbles: true, cancelable: true });
+      first.dispatchEvent(event);
+      return event.defaultPrevented;
+    }, seen);
+    assert.equal(stepped, true, `${name}: WebKitGTK's Shift+Tab is taken`);
+    const last = await page.evaluate((stops) => {
+      const sheet = document.getElementById('sheet');
+      return [...sheet.querySelectorAll('*')].findLast((element) => stops.includes(element.outerHTML.slice(0, 80))).outerHTML.slice(0, 80);
+    }, seen);
+    assert.equal((await where(page)).what, last, `${name}: WebKitGTK's Shift+Tab goes back round`);
     page.expectNoErrors();
     await page.close();
   }
