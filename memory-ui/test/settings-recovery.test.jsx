@@ -1,6 +1,6 @@
-import {expect, test} from 'vitest';
+import {describe, expect, test} from 'vitest';
 import {fixture} from './fake-client.js';
-import {argsOf, connection, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
+import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
 import {byText, click, hasText, historySettles, historyStepsLater, settle} from './render.jsx';
 
 let view = null;
@@ -194,4 +194,59 @@ test.each([
     [false, false],
     [true, true],
   ]);
+});
+
+// A version only a damaged recovery point holds cannot be listed: both version lists of a file,
+// the library's and the recovery page's, say how many points they could not read.
+const FILE = {path: 'notes/计划.md', name: '计划.md', kind: 'file', size: 2048, modifiedAt: '2026-03-02T08:15:00Z'};
+const VERSION = {revisionId: 'rev-0a1b2c3d4e5f6789', createdAt: FILE.modifiedAt, size: 2048, deleted: false};
+
+async function openLibraryVersions(lang, damagedSets) {
+  const item = library('lib-b', {syncMode: 'backup', profileId: 'disk'});
+  view = (
+    await openSettings({
+      route: {sub: 'library', libraryId: 'lib-b'},
+      snapshot: snapshotOf({libraries: [item], profiles: [connection('disk')]}),
+      handlers: {
+        listFiles: () => ({path: '', entries: [{...FILE, location: 'backed-up'}]}),
+        history: () => ({versions: [{...VERSION, deviceId: 'laptop', current: false}], damagedSets}),
+      },
+      lang,
+    })
+  ).view;
+  await click(view.container.querySelector('.set-table tbody tr'));
+  await click(byText(view.container.querySelector('.set-selection'), lang === 'zh' ? '历史版本' : 'Version history'));
+}
+
+async function openRecoveryVersions(lang, damagedSets) {
+  view = (
+    await openSettings({
+      route: {sub: 'recovery'},
+      snapshot: SNAPSHOT,
+      handlers: {
+        listRecoveryFiles: () => ({entries: [{...FILE, revisionId: VERSION.revisionId}], total: 1, nextOffset: null}),
+        recoveryHistory: () => ({versions: [{...VERSION, backupSetId: 'set-20261201T220005Z'}], damagedSets}),
+      },
+      lang,
+    })
+  ).view;
+  await click(byText(view.container, lang === 'zh' ? '版本' : 'Versions', '.set-recovery-files button'));
+}
+
+describe.each([
+  ['the library’s file history', openLibraryVersions],
+  ['the recovery page’s version list', openRecoveryVersions],
+])('%s', (_, openVersions) => {
+  test.each([
+    ['zh', 0, []],
+    ['zh', 2, ['有 2 个恢复点已损坏，无法读取，其中的版本没有列出。']],
+    ['en', 1, ['1 recovery point is damaged and cannot be read; its versions are not listed.']],
+    ['en', 3, ['3 recovery points are damaged and cannot be read; their versions are not listed.']],
+  ])('in %s, %i damaged recovery points: the warning above the versions it could read', async (lang, damagedSets, notes) => {
+    await openVersions(lang, damagedSets);
+    await settle();
+    const dialog = document.querySelector('[role="dialog"]');
+    expect(Array.from(dialog.querySelectorAll('.message.warning')).map((p) => p.textContent)).toEqual(notes);
+    expect(dialog.querySelectorAll('.set-versions li')).toHaveLength(1);
+  });
 });

@@ -4,11 +4,13 @@ import {brain} from '../bridge.js';
 import {tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
+import {DamagedSetsNote} from './DamagedSetsNote.jsx';
 import {Dialog, ErrorLine, useAction} from './ui.jsx';
 
 export function FileHistoryDialog({libraryId, entry, onClose}) {
   const {notify} = useNotices();
   const [versions, setVersions] = useState(null);
+  const [damagedSets, setDamagedSets] = useState(0);
   const [restoredTo, setRestoredTo] = useState(null);
   const load = useAction();
   const restore = useAction();
@@ -18,6 +20,7 @@ export function FileHistoryDialog({libraryId, entry, onClose}) {
     load.run(async () => {
       const answer = await brain.history(libraryId, entry.path);
       setVersions(answer?.versions ?? []);
+      setDamagedSets(answer?.damagedSets ?? 0);
     });
   }, [libraryId, entry.path, load.run]);
 
@@ -32,6 +35,7 @@ export function FileHistoryDialog({libraryId, entry, onClose}) {
     <Dialog title={tr('版本历史')} onClose={onClose} wide>
       <p className="mono">{entry.path}</p>
       <ErrorLine error={load.error} />
+      <DamagedSetsNote count={damagedSets} />
       {versions && versions.length === 0 && <p className="empty">{tr('还没有保存过的版本。')}</p>}
       <ul className="set-list set-versions">
         {(versions ?? []).map((version) => (

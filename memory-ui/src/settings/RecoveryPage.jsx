@@ -6,6 +6,7 @@ import {lineText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
+import {DamagedSetsNote} from './DamagedSetsNote.jsx';
 import {profiles} from './model.js';
 import {
   Crumbs,
@@ -120,6 +121,7 @@ function VersionsDialog({scope, path, onClose, onRestore}) {
     <Dialog title={tr('版本历史')} onClose={onClose} wide>
       <p className="mono">{path}</p>
       <ErrorLine error={versions.error} />
+      <DamagedSetsNote count={versions.value?.damagedSets} />
       <ul className="set-list set-versions">
         {(versions.value?.versions ?? []).map((version) => (
           <li key={version.revisionId}>

@@ -543,6 +543,8 @@ export default {
     'The newest recovery point is damaged and cannot be read; an earlier point is not used in its place. Choose an earlier recovery point, or back up again.',
   '{0} 个较早的恢复点已损坏，无法读取，不能从中恢复。':
     '{0} earlier recovery {0|point is|points are} damaged and cannot be read; nothing can be restored from {0|it|them}.',
+  '有 {0} 个恢复点已损坏，无法读取，其中的版本没有列出。':
+    '{0} {0|recovery point is|recovery points are} damaged and cannot be read; {0|its|their} versions are not listed.',
   '重新发现备份': 'Look for backups again',
   '文件': 'Files',
   '恢复所选（{0}）': 'Restore selected ({0})',

@@ -200,7 +200,8 @@ json history(Store& store, const json& args) {
   if (std::filesystem::is_regular_file(local)) current = file_sha256(local);
 
   // Oldest first, so each entry is compared with the one before it.
-  auto sets = remote.sets();
+  StoredSets stored = remote.stored_sets();
+  auto& sets = stored.readable;
   std::reverse(sets.begin(), sets.end());
   json versions = json::array();
   std::optional<std::string> previous;
@@ -223,7 +224,8 @@ json history(Store& store, const json& args) {
       version["current"] = true;
       break;
     }
-  return {{"versions", versions}};
+  // What a set that cannot be read holds is unknown: the list says it may lack versions.
+  return {{"versions", versions}, {"damagedSets", stored.damaged.size()}};
 }
 
 json restore(Store& store, const json& args) {

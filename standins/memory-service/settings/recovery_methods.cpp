@@ -163,7 +163,8 @@ json recovery_history(Store& store, const json& args) {
   RemoteLibrary remote = source_of(store, target);
   auto path = clean_relative_path(text_argument(args, 1, "路径"));
   if (!path || path->empty()) refuse("请选择一个文件。");
-  auto sets = remote.sets();
+  StoredSets stored = remote.stored_sets();
+  auto& sets = stored.readable;
   std::reverse(sets.begin(), sets.end());
   json versions = json::array();
   std::optional<std::string> previous;
@@ -179,7 +180,8 @@ json recovery_history(Store& store, const json& args) {
                         {"backupSetId", set.id}});
   }
   std::reverse(versions.begin(), versions.end());
-  return {{"versions", versions}};
+  // What a set that cannot be read holds is unknown: the list says it may lack versions.
+  return {{"versions", versions}, {"damagedSets", stored.damaged.size()}};
 }
 
 json restore_backup(Store& store, const json& args) {

@@ -1,15 +1,19 @@
 // Recovery jobs as the user lives through them: a retry that finds the recovery folder changed
 // since the restore, a restore paused between two files, and a restore whose service was killed
-// part-way. Each ends whole after a retry, and nothing the user changed is written over.
+// part-way. Each ends whole after a retry, and nothing the user changed is written over. And the
+// version lists of a file, which say when a recovery point they cannot read may hide versions.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "json_file.h"
 #include "settings_service.h"
+#include "shape_check.h"
 
 namespace memory_standin::testing {
 namespace {
@@ -201,6 +205,48 @@ TEST(MemoryStandinRecovery, ARestoreWhoseServiceWasKilledIsShownInterruptedAndAR
   EXPECT_EQ(job["status"], "complete");
   EXPECT_EQ(job["completedFiles"], SlowRestore::kFiles);
   slow.expect_whole(destination);
+}
+
+// Damage as a disk or a cut-off upload leaves it: the first half of the file.
+void cut_in_half(const fs::path& file) {
+  std::string text = text_of(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+}
+
+TEST(MemoryStandinRecovery, BothVersionListsOfAFileSayHowManyRecoveryPointsCannotBeRead) {
+  Volume volume;
+  SettingsService service(volume);
+  BackedUp backup(volume, service, 1);
+  volume.write(volume.brain() / numbered(0), "第二版\n");
+  service.ok("sync", json::array({"default"}));
+  json target = {{"profileId", backup.connection}, {"libraryId", "default"}};
+  struct List {
+    const char* method;
+    json args;
+  };
+  // The library's file-history dialog and the recovery page's version list.
+  const List lists[] = {{"history", json::array({"default", numbered(0)})},
+                        {"recoveryHistory", json::array({target, numbered(0)})}};
+  std::map<std::string, json> whole;
+  for (const auto& [method, args] : lists) {
+    SCOPED_TRACE(method);
+    whole[method] = service.ok(method, args);
+    expect_shape(fixture(method)["result"], whole[method]);
+    EXPECT_EQ(whole[method]["versions"].size(), 2u);
+    EXPECT_EQ(whole[method]["damagedSets"], 0);
+  }
+
+  // The newest set, the only one that holds the second version, can no longer be read.
+  std::string newest = service.ok("listBackupSets", json::array({target}))["sets"][0]["id"];
+  cut_in_half(backup.disk / "Cairn Backups" / "default" / "sets" / (newest + ".json"));
+  for (const auto& [method, args] : lists) {
+    SCOPED_TRACE(method);
+    json answer = service.ok(method, args);
+    expect_shape(fixture(method)["result"], answer);
+    ASSERT_EQ(answer["versions"].size(), 1u);
+    EXPECT_EQ(answer["versions"][0]["revisionId"], whole[method]["versions"][1]["revisionId"]);
+    EXPECT_EQ(answer["damagedSets"], 1);
+  }
 }
 
 }  // namespace
