@@ -422,6 +422,13 @@ TEST_F(EnvironmentsE2E, TheKeyboardAloneSavesAFormAndStopsARunWithoutLosingTheFo
         << "a Tab stop outside the form: " << round.dump();
   EXPECT_NE(std::find(round.begin(), round.end(), first), round.end())
       << "Tab never came round: " << round.dump();
+  // Shift+Tab from the first control (the ×) goes round to the last, not to the dialog itself:
+  // this engine names that key "Unidentified".
+  ASSERT_TRUE(focus("#sheet .sheet-close"));
+  const json back = keys({"shift+Tab"});
+  ASSERT_FALSE(back.empty());
+  for (const auto& stop : back)
+    EXPECT_TRUE(stop.get<std::string>().starts_with("sheet ")) << back.dump();
 
   // Return on "保存" saves, and the focus goes back to "编辑环境与指纹" as the page drew it anew.
   ASSERT_TRUE(driver.execute(R"(
