@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "json_file.h"
+
 namespace memory_standin {
 namespace {
 
@@ -41,6 +43,11 @@ std::filesystem::path control_file(const std::filesystem::path& data_dir) {
   if (const char* named = std::getenv("QUORL_MEMORY_STANDIN_CONTROL"); named && *named)
     return named;
   return data_dir / "standin-control.json";
+}
+
+json live_knob(const std::filesystem::path& data_dir, const std::string& key) {
+  json knobs = read_json(control_file(data_dir), json::object());
+  return knobs.is_object() ? knobs.value(key, json()) : json();
 }
 
 std::optional<Scenario> load_scenario(const std::filesystem::path& path, std::string& error) {

@@ -42,5 +42,8 @@ struct Scenario {
 // unreadable one is an error text.
 std::filesystem::path control_file(const std::filesystem::path& data_dir);
 std::optional<Scenario> load_scenario(const std::filesystem::path& path, std::string& error);
+// One knob of the control file as the file stands now, for the knobs read at each use rather
+// than once at start; null when the file, or the key in it, is missing.
+json live_knob(const std::filesystem::path& data_dir, const std::string& key);
 
 }  // namespace memory_standin

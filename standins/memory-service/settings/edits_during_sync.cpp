@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "json_file.h"
 #include "library_paths.h"
 #include "scenario.h"
 
@@ -26,12 +25,10 @@ bool touches(const Plan& plan, const std::string& path, const RemoteLibrary& rem
 void edit_as_the_user_meanwhile(Store& store, std::string_view library_id,
                                 const std::filesystem::path& root, const Plan& plan,
                                 const RemoteLibrary& remote) {
-  json knobs = read_json(control_file(store.data_dir()), json::object());
-  if (!knobs.is_object() || !knobs.contains("editDuringSync") ||
-      !knobs["editDuringSync"].is_object())
-    return;
+  json edits = live_knob(store.data_dir(), "editDuringSync");
+  if (!edits.is_object()) return;
   auto& done = store.cache<std::set<std::string>>("settings.edits-during-sync");
-  for (const auto& [path, text] : knobs["editDuringSync"].items()) {
+  for (const auto& [path, text] : edits.items()) {
     std::string key = std::string(library_id) + "\n" + path;
     if (!text.is_string() || done.contains(key) || !touches(plan, path, remote)) continue;
     done.insert(key);

@@ -7,7 +7,6 @@
 #include "arguments.h"
 #include "clock_text.h"
 #include "ids.h"
-#include "json_file.h"
 #include "scenario.h"
 #include "settings_methods.h"
 
@@ -95,11 +94,8 @@ void run_slice(Store& store, std::shared_ptr<Job> job) {
 }  // namespace
 
 std::chrono::milliseconds item_delay(Store& store) {
-  json knobs = read_json(control_file(store.data_dir()), json::object());
-  if (!knobs.is_object() || !knobs.contains("itemDelayMs") ||
-      !knobs["itemDelayMs"].is_number_integer())
-    return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds(knobs["itemDelayMs"].get<int>());
+  json delay = live_knob(store.data_dir(), "itemDelayMs");
+  return std::chrono::milliseconds(delay.is_number_integer() ? delay.get<int>() : 0);
 }
 
 void start_transfer(Store& store, TransferWork work) {
