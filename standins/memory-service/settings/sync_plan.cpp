@@ -44,6 +44,12 @@ MaybeFile at(const FileMap& files, const std::string& path) {
   return found->second;
 }
 
+// The other side's files: those of its newest set, none without one.
+const FileMap& remote_files_of(const PlanInput& input) {
+  static const FileMap kNone;
+  return input.latest ? input.latest->files : kNone;
+}
+
 bool same(const MaybeFile& a, const MaybeFile& b) {
   return a.has_value() == b.has_value() && (!a || a->sha256 == b->sha256);
 }
@@ -159,11 +165,9 @@ void decide(Plan& plan, Losses& losses, const std::string& path, const Sides& si
   }
 }
 
-void hold_back(Plan& plan, const std::vector<std::string>& paths, const FileMap& remote_files,
-               const PlanInput& input) {
+void hold_back(Plan& plan, const std::vector<std::string>& paths, const PlanInput& input) {
   for (const auto& path : paths)
-    plan.conflicts.push_back(conflict_of(
-        path, {at(input.local, path), at(input.state.base, path), at(remote_files, path)}, input));
+    plan.conflicts.push_back(conflict_at(path, at(input.local, path), input));
 }
 
 // The paths of `files` inside a folder.
@@ -254,21 +258,20 @@ const char* stop_reason_of(RemoteStanding standing) {
 
 // A side that cannot be trusted takes nothing away from this computer; a run that would delete
 // more than half of what was agreed asks first, per direction.
-void guard(Plan& plan, const Losses& losses, std::size_t agreed, const FileMap& remote_files,
-           const PlanInput& input) {
+void guard(Plan& plan, const Losses& losses, std::size_t agreed, const PlanInput& input) {
   if (input.standing != RemoteStanding::Agreed) {
     if (losses.here.empty()) return;
-    hold_back(plan, losses.here, remote_files, input);
+    hold_back(plan, losses.here, input);
     plan.stop_reason = stop_reason_of(input.standing);
     return;
   }
   std::size_t held = 0;
   if (losses.deleted_here.size() * 2 > agreed) {
-    hold_back(plan, losses.deleted_here, remote_files, input);
+    hold_back(plan, losses.deleted_here, input);
     held += losses.deleted_here.size();
   }
   if (losses.there.size() * 2 > agreed) {
-    hold_back(plan, losses.there, remote_files, input);
+    hold_back(plan, losses.there, input);
     held += losses.there.size();
   }
   if (held > 0) plan.stop_reason = too_many_deletions(held, agreed);
@@ -299,7 +302,7 @@ RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<Backup
 Plan plan_run(const PlanInput& input) {
   const auto& latest = input.latest;
   const auto& state = input.state;
-  FileMap remote_files = latest ? latest->files : FileMap{};
+  const FileMap& remote_files = remote_files_of(input);
   // A backup meets changes on the other side only when another computer backed up to the same
   // place since this one last did.
   bool remote_moved = latest && latest->id != state.base_set && latest->device_id != device_id();
@@ -312,14 +315,14 @@ Plan plan_run(const PlanInput& input) {
   Losses losses;
   std::set<std::string> chosen;
   std::size_t agreed = 0;
-  std::vector<std::string> out_of_scope;
+  std::set<std::string> out_of_scope;
   for (const auto& path : paths) {
     Sides sides{at(input.local, path), at(state.base, path), at(remote_files, path)};
     // A file that left the synchronisation's scope here was not deleted: the other side keeps
     // it as it has it.
     if (input.two_way && !input.in_scope(path)) {
       if (sides.remote) plan.merged[path] = *sides.remote;
-      out_of_scope.push_back(path);
+      out_of_scope.insert(path);
       continue;
     }
     if (sides.base) ++agreed;
@@ -341,7 +344,7 @@ Plan plan_run(const PlanInput& input) {
       plan.stop_reason = remote_damaged(input.damaged_set, !plan.conflicts.empty());
   } else if (input.two_way) {
     settle_kinds(plan, losses, input, chosen);
-    guard(plan, losses, agreed, remote_files, input);
+    guard(plan, losses, agreed, input);
     // A path held back for more than one reason is asked about once.
     std::set<std::string> asked;
     plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
@@ -352,17 +355,15 @@ Plan plan_run(const PlanInput& input) {
   }
 
   plan.agreed = plan.merged;
-  for (const auto& path : out_of_scope) {
-    plan.agreed.erase(path);
-    if (auto base = at(state.base, path)) plan.agreed[path] = *base;
-  }
+  keep_earlier_agreement(plan.agreed, state.base,
+                         [&](const std::string& path) { return out_of_scope.contains(path); });
   return plan;
 }
 
 json conflict_at(const std::string& path, const std::optional<StoredFile>& local,
                  const PlanInput& input) {
-  FileMap remote_files = input.latest ? input.latest->files : FileMap{};
-  return conflict_of(path, {local, at(input.state.base, path), at(remote_files, path)}, input);
+  return conflict_of(path, {local, at(input.state.base, path), at(remote_files_of(input), path)},
+                     input);
 }
 
 }  // namespace memory_standin::settings

@@ -126,11 +126,9 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const Fi
 // before stands, so the next run still sees this computer's change as a change.
 void keep_agreement_on_untouched(FileMap& agreed, const FileMap& before,
                                  const Untouched& untouched) {
-  for (const auto* paths : {&untouched.changed, &untouched.held})
-    for (const auto& path : *paths) {
-      agreed.erase(path);
-      if (auto found = before.find(path); found != before.end()) agreed[path] = found->second;
-    }
+  keep_earlier_agreement(agreed, before, [&](const std::string& path) {
+    return untouched.changed.contains(path) || untouched.held.contains(path);
+  });
 }
 
 // Whether a path takes part in the library's synchronisation on this computer.

@@ -13,6 +13,13 @@ std::string state_file(std::string_view library_id) {
 
 }  // namespace
 
+void keep_earlier_agreement(FileMap& agreed, const FileMap& before,
+                            const std::function<bool(const std::string&)>& kept) {
+  std::erase_if(agreed, [&](const auto& file) { return kept(file.first); });
+  for (const auto& [path, file] : before)
+    if (kept(path)) agreed[path] = file;
+}
+
 SyncState load_sync_state(Store& store, std::string_view library_id) {
   json kept = store.read(state_file(library_id), json::object());
   SyncState state;

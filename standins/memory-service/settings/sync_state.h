@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ struct SyncState {
 };
 
 SyncState load_sync_state(Store& store, std::string_view library_id);
+
+// For the paths a run did not settle (`kept` tells them), what was agreed on them before stands
+// in the newly agreed state instead of what the run would have agreed: the next run then still
+// compares them with what both sides really agreed.
+void keep_earlier_agreement(FileMap& agreed, const FileMap& before,
+                            const std::function<bool(const std::string&)>& kept);
 void save_sync_state(Store& store, std::string_view library_id, const SyncState& state);
 
 // A library's connection changed. Its error belonged to the connection as it was, so it goes;

@@ -20,9 +20,8 @@ void hold_back_unreadable(LocalFiles& local, SyncState& state,
 
 void keep_agreement_on_unreadable(FileMap& agreed, const FileMap& before, const LocalFiles& local) {
   if (local.unreadable.empty()) return;
-  std::erase_if(agreed, [&](const auto& file) { return local.is_unreadable(file.first); });
-  for (const auto& [path, file] : before)
-    if (local.is_unreadable(path)) agreed[path] = file;
+  keep_earlier_agreement(agreed, before,
+                         [&](const std::string& path) { return local.is_unreadable(path); });
 }
 
 std::string unreadable_text(const LocalFiles& local) {
