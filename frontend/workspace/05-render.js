@@ -95,9 +95,14 @@ function neighboursOf(element) {
   return [nearest(group.slice(0, Math.max(at, 0)).reverse()), nearest(group.slice(at + 1))].filter(Boolean);
 }
 
+// Whether no control holds the focus: it has fallen to the page itself.
+function focusOnNoControl(active = document.activeElement) {
+  return !active || active === document.body || active === document.documentElement;
+}
+
 function noteFocus() {
   const active = document.activeElement;
-  if (!active || active === document.body || active === document.documentElement) return focusAwaited;
+  if (focusOnNoControl(active)) return focusAwaited;
   focusAwaited = null;
   return focusRecord(active);
 }

@@ -144,6 +144,5 @@ async function sendForm(form, command, args, {keepInfo = false} = {}) {
 function giveFocusBack(form, element) {
   if (!element || !element.isConnected || shownForm() !== form) return;
   const active = document.activeElement;
-  if (!active || active === document.body || active === document.documentElement || active === sheetElement())
-    element.focus({preventScroll: true});
+  if (focusOnNoControl(active) || active === sheetElement()) element.focus({preventScroll: true});
 }
