@@ -24,6 +24,7 @@ json set_to_json(const BackupSet& set) {
   json value = {
       {"id", set.id}, {"createdAt", set.created_at}, {"deviceId", set.device_id}, {"files", files}};
   if (set.base_id) value["baseSet"] = *set.base_id;
+  if (!set.written_after.empty()) value["writtenAfter"] = set.written_after;
   return value;
 }
 
@@ -35,6 +36,8 @@ std::optional<BackupSet> set_from_json(const json& value) {
                 .device_id = value.value("deviceId", "")};
   if (value.contains("baseSet") && value["baseSet"].is_string())
     set.base_id = value["baseSet"].get<std::string>();
+  if (value.contains("writtenAfter") && value["writtenAfter"].is_string())
+    set.written_after = value["writtenAfter"].get<std::string>();
   for (const auto& file : value["files"]) {
     if (!file.is_object()) continue;
     std::string path = file.value("path", "");
@@ -64,8 +67,8 @@ std::string time_in_set_name(std::string_view id) {
 // Where a set stands among the others: the latest time on the way to it through the sets it was
 // made from, and how many sets that way holds. A set's place is never before the place of the
 // set it was made from, so a computer whose clock is behind cannot put its set before the one
-// its run started from. A set made from one that cannot be read stands at least at the end of
-// the second that one's name carries.
+// its run started from. A set made from one that cannot be read, or written in its place, stands
+// at least at the end of the second that one's name carries.
 struct Place {
   std::string time;
   std::size_t generation = 0;
@@ -79,9 +82,9 @@ std::vector<Place> places_of(const std::vector<BackupSet>& sets,
       damaged_at.emplace(set.id, set.created_at.substr(0, set.created_at.size() - 5) + ".999Z");
   auto start = [&](const BackupSet& set) {
     Place place{.time = set.created_at, .generation = 1};
-    if (!set.base_id) return place;
-    if (auto found = damaged_at.find(*set.base_id); found != damaged_at.end())
-      place = {std::max(found->second, place.time), 2};
+    for (const std::string& before : {set.base_id.value_or(""), set.written_after})
+      if (auto found = damaged_at.find(before); found != damaged_at.end())
+        place = {std::max(found->second, place.time), 2};
     return place;
   };
   std::map<std::string, std::size_t> by_id;
@@ -143,7 +146,7 @@ void order_newest_first(std::vector<BackupSet>& sets, const std::vector<DamagedS
 // The newest readable set known to have come after a damaged one (`readable` newest first).
 std::string follower_of(const DamagedSet& damaged, const std::vector<BackupSet>& readable) {
   for (const auto& set : readable) {
-    if (set.base_id == damaged.id) return set.id;
+    if (set.base_id == damaged.id || set.written_after == damaged.id) return set.id;
     // Sets written before sets recorded their origin were told apart by time alone.
     if (!set.base_id && !damaged.created_at.empty() && set.created_at > damaged.created_at)
       return set.id;
@@ -298,12 +301,13 @@ std::vector<std::string> RemoteLibrary::damaged_contents() const {
 }
 
 BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device_id,
-                                   std::string_view base_id) {
+                                   const SetOrigin& origin) {
   BackupSet set{.id = "set-" + compact_now() + "-" + new_id("x").substr(2, 6),
                 .created_at = iso_now(),
                 .device_id = std::string(device_id),
                 .files = files,
-                .base_id = std::string(base_id)};
+                .base_id = origin.base_id,
+                .written_after = origin.written_after};
   write_json(at("sets/" + set.id + ".json"), set_to_json(set));
   json meta = description();
   meta["updatedAt"] = set.created_at;

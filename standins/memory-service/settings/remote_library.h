@@ -36,6 +36,9 @@ struct BackupSet {
   // The set the run that made it started from ("" when there was none); not known for sets
   // written before sets recorded it.
   std::optional<std::string> base_id;
+  // The damaged set it was written in place of, when the newest set could not be read: it comes
+  // after that set without holding what that set held ("" when none).
+  std::string written_after;
 };
 
 // A set file that cannot be read (cut short, not JSON, not a set): known by its name alone.
@@ -43,8 +46,9 @@ struct DamagedSet {
   std::string id;
   // The time its name carries, as the writing computer's clock told it ("" when none).
   std::string created_at;
-  // The newest readable set known to have come after it: one made from it, or one written later
-  // before sets recorded where they came from. "" when none is, so it may be the newest of all.
+  // The newest readable set known to have come after it: one made from it, one written in its
+  // place, or one written later before sets recorded where they came from. "" when none is, so
+  // it may be the newest of all.
   std::string followed_by;
 };
 
@@ -96,8 +100,13 @@ class RemoteLibrary {
   std::string get(std::string_view sha256);
   // The digests of the contents found damaged and not written again since.
   std::vector<std::string> damaged_contents() const;
-  // Records a new set made from `base_id` ("" when the run started from none); answers it.
-  BackupSet write_set(const FileMap& files, std::string_view device_id, std::string_view base_id);
+  // Records a new set made from `origin.base_id` ("" when the run started from none), written
+  // in place of `origin.written_after` when that is a damaged set; answers it.
+  struct SetOrigin {
+    std::string base_id;
+    std::string written_after;
+  };
+  BackupSet write_set(const FileMap& files, std::string_view device_id, const SetOrigin& origin);
 
  private:
   fs::path content_path(std::string_view sha256) const;

@@ -24,6 +24,7 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/remote_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheduled_runs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shared_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stale_temporaries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_run.cpp

@@ -32,6 +32,13 @@ std::string remote_damaged(std::string_view set_id, bool asked) {
                 : "本机没有可以重新上传的文件，请在保存着这个资料库文件的电脑上同步。");
 }
 
+// The set this computer agreed on can no longer be read: what it held is known here alone.
+std::string agreed_damaged(std::string_view set_id) {
+  return "云端资料库上次同步时的状态 " + std::string(set_id) +
+         " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，"
+         "「使用本地内容」会从本机重新上传。";
+}
+
 std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
   return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
          std::to_string(agreed) +
@@ -50,11 +57,17 @@ const FileMap& remote_files_of(const PlanInput& input) {
   return input.latest ? input.latest->files : kNone;
 }
 
+// What changes are told by: the state both sides share, else (where none can be found) what
+// this computer last agreed, which then decides only what is asked.
+const FileMap& base_of(const PlanInput& input) {
+  return input.shared ? input.shared->files : input.state.base;
+}
+
 bool same(const MaybeFile& a, const MaybeFile& b) {
   return a.has_value() == b.has_value() && (!a || a->sha256 == b->sha256);
 }
 
-// One path as this computer, the agreed state and the other side hold it.
+// One path as this computer, the shared state and the other side hold it.
 struct Sides {
   MaybeFile local, base, remote;
 };
@@ -68,13 +81,33 @@ json version_of(const MaybeFile& file, std::string_view kind, std::string_view d
           {"revisionId", file ? file->sha256 : ""}};
 }
 
+// The other side's removal of a shared file, as the set that made it tells it: the first of the
+// unbroken run of its newest sets without the file.
+json removal_there(const std::string& path, const PlanInput& input) {
+  const BackupSet* removed_by = input.latest ? &*input.latest : nullptr;
+  for (const BackupSet* set : input.shared->since) {
+    if (set->files.contains(path)) break;
+    removed_by = set;
+  }
+  return version_of(std::nullopt, "remote", removed_by ? removed_by->device_id : "",
+                    removed_by ? removed_by->created_at : "");
+}
+
+// A side's lack of a file is offered as its deletion only where that side really removed it:
+// the other side's where the shared state held it, this computer's where the state it is told
+// by did. Otherwise that side simply never had the file, and no such version is shown.
 json conflict_of(const std::string& path, const Sides& sides, const PlanInput& input) {
   const auto& latest = input.latest;
-  json versions = json::array({version_of(sides.local, "local", device_id(), ""),
-                               version_of(sides.remote, "remote", latest ? latest->device_id : "",
-                                          latest ? latest->created_at : "")});
+  json versions = json::array();
+  if (sides.local || sides.base)
+    versions.push_back(version_of(sides.local, "local", device_id(), ""));
+  if (sides.remote) {
+    versions.push_back(version_of(sides.remote, "remote", latest->device_id, latest->created_at));
+  } else if (input.shared && sides.base) {
+    versions.push_back(removal_there(path, input));
+  }
   return {{"path", path},
-          {"localChanged", !same(sides.local, sides.base)},
+          {"localChanged", !input.shared || !same(sides.local, sides.base)},
           {"versions", versions},
           {"localSha256", sides.local ? sides.local->sha256 : ""},
           {"remoteSha256", sides.remote ? sides.remote->sha256 : ""}};
@@ -204,7 +237,7 @@ void fetch_under_another_name(Plan& plan, const std::string& from, const std::st
 void settle_kinds(Plan& plan, Losses& losses, const PlanInput& input,
                   const std::set<std::string>& chosen) {
   auto agreed_and_untouched = [&](const std::string& path) {
-    auto base = at(input.state.base, path);
+    auto base = at(base_of(input), path);
     return !input.local.contains(path) && base && same(base, at(plan.merged, path));
   };
   std::vector<std::string> files;
@@ -245,25 +278,30 @@ void settle_kinds(Plan& plan, Losses& losses, const PlanInput& input,
   }
 }
 
-const char* stop_reason_of(RemoteStanding standing) {
-  switch (standing) {
+std::string stop_reason_of(const PlanInput& input) {
+  switch (input.standing) {
     case RemoteStanding::Missing:
       return kRemoteMissing;
     case RemoteStanding::Diverged:
       return kRemoteDiverged;
+    case RemoteStanding::AgreedDamaged:
+      return agreed_damaged(input.state.base_set);
     default:
       return kRemoteOlder;
   }
 }
 
-// A side that cannot be trusted takes nothing away from this computer; a run that would delete
-// more than half of what was agreed asks first, per direction.
+// A side that cannot be trusted deletes nothing here; where no shared state tells its changes
+// apart, it replaces nothing here either. A run that would delete more than half of what was
+// agreed asks first, per direction.
 void guard(Plan& plan, const Losses& losses, std::size_t agreed, const PlanInput& input) {
   if (input.standing != RemoteStanding::Agreed) {
-    if (losses.here.empty()) return;
-    hold_back(plan, losses.here, input);
-    plan.stop_reason = stop_reason_of(input.standing);
-    return;
+    const auto& untrusted = input.shared ? losses.deleted_here : losses.here;
+    if (!untrusted.empty()) {
+      hold_back(plan, untrusted, input);
+      plan.stop_reason = stop_reason_of(input);
+    }
+    if (!input.shared) return;
   }
   std::size_t held = 0;
   if (losses.deleted_here.size() * 2 > agreed) {
@@ -274,29 +312,36 @@ void guard(Plan& plan, const Losses& losses, std::size_t agreed, const PlanInput
     hold_back(plan, losses.there, input);
     held += losses.there.size();
   }
-  if (held > 0) plan.stop_reason = too_many_deletions(held, agreed);
+  if (held > 0 && plan.stop_reason.empty()) plan.stop_reason = too_many_deletions(held, agreed);
 }
 
 }  // namespace
 
-RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<BackupSet>& sets,
+RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored,
                            const SyncState& state) {
   if (state.base_set.empty()) return RemoteStanding::Agreed;
   if (!remote.exists()) return RemoteStanding::Missing;
+  const auto& sets = stored.readable;
   std::map<std::string, const BackupSet*> by_id;
   for (const auto& set : sets) by_id[set.id] = &set;
-  if (!by_id.contains(state.base_set)) return RemoteStanding::Older;
   // Back from the newest set through the sets each was made from, to the agreed one.
-  const BackupSet* at = &sets.front();
-  for (std::size_t steps = 0; steps < sets.size(); ++steps) {
+  const BackupSet* at = sets.empty() ? nullptr : &sets.front();
+  for (std::size_t steps = 0; at && steps < sets.size(); ++steps) {
     if (at->id == state.base_set) return RemoteStanding::Agreed;
-    // Written before sets recorded where they came from: nothing to tell by.
-    if (!at->base_id) return RemoteStanding::Agreed;
+    // Written before sets recorded where they came from: nothing to tell by, unless the agreed
+    // set is gone.
+    if (!at->base_id) break;
+    // Made from the agreed set, even one that can no longer be read.
+    if (*at->base_id == state.base_set) return RemoteStanding::Agreed;
     auto made_from = by_id.find(*at->base_id);
-    if (made_from == by_id.end()) return RemoteStanding::Diverged;
+    if (made_from == by_id.end()) break;
     at = made_from->second;
   }
-  return RemoteStanding::Diverged;
+  if (std::ranges::any_of(stored.damaged,
+                          [&](const DamagedSet& set) { return set.id == state.base_set; }))
+    return RemoteStanding::AgreedDamaged;
+  if (!by_id.contains(state.base_set)) return RemoteStanding::Older;
+  return at && !at->base_id ? RemoteStanding::Agreed : RemoteStanding::Diverged;
 }
 
 Plan plan_run(const PlanInput& input) {
@@ -308,7 +353,7 @@ Plan plan_run(const PlanInput& input) {
   bool remote_moved = latest && latest->id != state.base_set && latest->device_id != device_id();
   std::set<std::string> paths;
   for (const FileMap* files :
-       std::initializer_list<const FileMap*>{&input.local, &state.base, &remote_files})
+       std::initializer_list<const FileMap*>{&input.local, &base_of(input), &remote_files})
     for (const auto& [path, file] : *files) paths.insert(path);
 
   Plan plan;
@@ -317,7 +362,7 @@ Plan plan_run(const PlanInput& input) {
   std::size_t agreed = 0;
   std::set<std::string> out_of_scope;
   for (const auto& path : paths) {
-    Sides sides{at(input.local, path), at(state.base, path), at(remote_files, path)};
+    Sides sides{at(input.local, path), at(base_of(input), path), at(remote_files, path)};
     // A file that left the synchronisation's scope here was not deleted: the other side keeps
     // it as it has it.
     if (input.two_way && !input.in_scope(path)) {
@@ -362,7 +407,7 @@ Plan plan_run(const PlanInput& input) {
 
 json conflict_at(const std::string& path, const std::optional<StoredFile>& local,
                  const PlanInput& input) {
-  return conflict_of(path, {local, at(input.state.base, path), at(remote_files_of(input), path)},
+  return conflict_of(path, {local, at(base_of(input), path), at(remote_files_of(input), path)},
                      input);
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "remote_library.h"
+#include "shared_state.h"
 #include "sync_state.h"
 
 namespace memory_standin::settings {
@@ -17,13 +18,14 @@ using json = nlohmann::json;
 
 // How the other side stands against what this computer last agreed with it. A library whose
 // copy is gone (its "library.json" marker missing), no longer holds the agreed set (emptied or
-// put back to an earlier state), or whose newest set was not made from the agreed one (another
-// computer's run that did not see it) cannot tell what was deleted there: its lack of a file is
-// not a deletion. `sets` are the library's sets, newest first. A library whose newest set cannot
-// be read (`Damaged`, never answered by `standing_of`) tells nothing of what it holds: the run
-// then decides no file by itself.
-enum class RemoteStanding { Agreed, Missing, Older, Diverged, Damaged };
-RemoteStanding standing_of(const RemoteLibrary& remote, const std::vector<BackupSet>& sets,
+// put back to an earlier state), whose agreed set can no longer be read (`AgreedDamaged`), or
+// whose newest set was not made from the agreed one (another computer's run that did not see
+// it) cannot be trusted to take files away from this computer: its lack of a file is asked
+// about. `stored` are the library's sets. A library whose newest set cannot be read (`Damaged`,
+// never answered by `standing_of`) tells nothing of what it holds: the run then decides no file
+// by itself.
+enum class RemoteStanding { Agreed, Missing, Older, AgreedDamaged, Diverged, Damaged };
+RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored,
                            const SyncState& state);
 
 // What a run will do, worked out before anything is touched. With conflicts the run changes
@@ -49,6 +51,9 @@ struct PlanInput {
   const std::optional<BackupSet>& latest;
   const RemoteLibrary& remote;
   RemoteStanding standing = RemoteStanding::Agreed;
+  // The state both sides share, which changes are told by; none when it cannot be found: every
+  // difference is then asked, as one this computer may have made.
+  const std::optional<SharedState>& shared;
   // The set that cannot be read when the standing is `Damaged`.
   std::string damaged_set;
   // Whether a path takes part in the synchronisation here (not protected, excluded or in a
@@ -58,8 +63,8 @@ struct PlanInput {
 
 Plan plan_run(const PlanInput& input);
 
-// The conflict a path makes when this computer holds `local` there, against what was agreed and
-// the other side's newest set.
+// The conflict a path makes when this computer holds `local` there, against what both sides
+// share and the other side's newest set.
 json conflict_at(const std::string& path, const std::optional<StoredFile>& local,
                  const PlanInput& input);
 

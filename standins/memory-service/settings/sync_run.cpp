@@ -20,6 +20,7 @@
 #include "remote_library.h"
 #include "schedule.h"
 #include "scheduled_runs.h"
+#include "shared_state.h"
 #include "snapshot.h"
 #include "stale_temporaries.h"
 #include "sync_plan.h"
@@ -138,6 +139,19 @@ std::function<bool(const std::string&)> scope_of(const json& library) {
   };
 }
 
+// A new set is made from the newest one the run compared with. Written in place of a damaged
+// newest set, a synchronisation's set holds this computer's files and what it took from the
+// readable sets, none of the damaged one's: it is made from the last set of this computer's
+// chain that can be read, so another computer merges from what it really holds.
+RemoteLibrary::SetOrigin origin_of_new_set(const SyncState& state, const StoredSets& stored,
+                                           const std::optional<BackupSet>& latest, bool two_way) {
+  auto damaged = stored.damaged_newest();
+  if (!damaged) return {.base_id = latest ? latest->id : ""};
+  return {.base_id =
+              two_way ? last_readable_of_chain(state, stored.readable) : (latest ? latest->id : ""),
+          .written_after = damaged->id};
+}
+
 std::string changed_meanwhile_text(std::size_t count) {
   return "有 " + std::to_string(count) +
          " 个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留"
@@ -161,10 +175,14 @@ void run_checked(Store& store, json library) {
   auto damaged = stored.damaged_newest();
   auto standing = !two_way  ? RemoteStanding::Agreed
                   : damaged ? RemoteStanding::Damaged
-                            : standing_of(remote, sets, state);
+                            : standing_of(remote, stored, state);
   LocalFiles local = scan_syncable_files(store, library);
   std::optional<BackupSet> latest;
   if (standing != RemoteStanding::Missing && !sets.empty()) latest = sets.front();
+  std::optional<SharedState> shared;
+  if (latest) shared = shared_state(state, sets, *latest);
+  // Sets written before they recorded where they came from tell nothing against the agreement.
+  if (!shared && standing == RemoteStanding::Agreed) shared = SharedState{.files = state.base};
   hold_back_unreadable(local, state, latest);
   PlanInput input{.two_way = two_way,
                   .allow_deletes = library.value("allowDeletes", false),
@@ -173,6 +191,7 @@ void run_checked(Store& store, json library) {
                   .latest = latest,
                   .remote = remote,
                   .standing = standing,
+                  .shared = shared,
                   .damaged_set = damaged ? damaged->id : "",
                   .in_scope = scope_of(library)};
   Plan plan = plan_run(input);
@@ -208,15 +227,20 @@ void run_checked(Store& store, json library) {
   json changed_meanwhile = json::array();
   for (const auto& path : untouched.changed)
     changed_meanwhile.push_back(conflict_at(path, file_now(library_root(library), path), input));
-  std::string set_id = latest ? latest->id : "";
+  std::optional<BackupSet> agreed = latest;
   if (damaged || !latest || latest->files.size() != plan.merged.size() ||
       !std::equal(plan.merged.begin(), plan.merged.end(), latest->files.begin(),
                   [](const auto& a, const auto& b) {
                     return a.first == b.first && a.second.sha256 == b.second.sha256;
                   }))
-    set_id = remote.write_set(plan.merged, device_id(), damaged ? damaged->id : set_id).id;
+    agreed = remote.write_set(plan.merged, device_id(),
+                              origin_of_new_set(state, stored, latest, two_way));
 
-  state = SyncState{.base_set = set_id, .base = plan.agreed, .conflicts = changed_meanwhile};
+  state =
+      SyncState{.base_set = agreed ? agreed->id : "",
+                .base = plan.agreed,
+                .chain = agreed ? chain_of(*agreed, sets, state.chain) : std::vector<std::string>{},
+                .conflicts = changed_meanwhile};
   keep_agreement_on_unreadable(state.base, agreed_before, local);
   keep_agreement_on_untouched(state.base, agreed_before, untouched);
   save_sync_state(store, id, state);

@@ -31,6 +31,11 @@ SyncState load_sync_state(Store& store, std::string_view library_id) {
         state.base[path] = {.sha256 = file.value("sha256", ""),
                             .size = file.value("size", std::int64_t{0}),
                             .modified_at = file.value("modifiedAt", "")};
+  if (kept.contains("chain") && kept["chain"].is_array())
+    for (const auto& id : kept["chain"])
+      if (id.is_string()) state.chain.push_back(id.get<std::string>());
+  // Kept before the chain was: the agreed set is all this computer knows of it.
+  if (state.chain.empty() && !state.base_set.empty()) state.chain.push_back(state.base_set);
   if (kept.contains("conflicts") && kept["conflicts"].is_array())
     state.conflicts = kept["conflicts"];
   if (kept.contains("choices") && kept["choices"].is_object()) state.choices = kept["choices"];
@@ -44,6 +49,7 @@ void save_sync_state(Store& store, std::string_view library_id, const SyncState&
     base[path] = {{"sha256", file.sha256}, {"size", file.size}, {"modifiedAt", file.modified_at}};
   store.write(state_file(library_id), {{"baseSet", state.base_set},
                                        {"base", base},
+                                       {"chain", state.chain},
                                        {"conflicts", state.conflicts},
                                        {"choices", state.choices},
                                        {"chosenOn", state.chosen_on}});

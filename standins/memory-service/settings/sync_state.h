@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,10 @@ using json = nlohmann::json;
 struct SyncState {
   std::string base_set;
   FileMap base;
+  // The sets this computer agreed on and those they were made from, `base_set` first, back as
+  // far as it has known them: the way to a state both sides share even where the other side's
+  // sets no longer tell it (one of them damaged).
+  std::vector<std::string> chain;
   // Each {path, localChanged, versions, localSha256, remoteSha256}.
   json conflicts = json::array();
   // Path to "local", "both" or the digest of the version to keep.

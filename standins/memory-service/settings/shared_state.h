@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "remote_library.h"
+#include "sync_state.h"
+
+namespace memory_standin::settings {
+
+// What this computer and the other side last shared: the files of the newest set that both this
+// computer's chain of agreed sets and the other side's newest set descend from. A run merges
+// from it, as a three-way merge does, so that after two computers' runs crossed (both made a set
+// from the same one, or this computer's last set was damaged and written over) each side's
+// changes are told apart from the other's.
+struct SharedState {
+  FileMap files;
+  // The other side's sets made since, newest first: where a file it no longer holds went.
+  std::vector<const BackupSet*> since;
+};
+
+// None when no such set can be found (the other side holds none of this computer's chain, or
+// none it can read). `sets` are the other side's readable sets, newest first; `newest` the one
+// the run compares with. Where this computer's own agreed set is the shared one, what it agreed
+// (`state.base`) stands for its files. The answer points into `sets` and at `newest`.
+std::optional<SharedState> shared_state(const SyncState& state, const std::vector<BackupSet>& sets,
+                                        const BackupSet& newest);
+
+// The last set of this computer's chain that can still be read: its own agreed set or the
+// nearest one before it ("" when none is). A set written in place of a damaged newest one is
+// made from it, as it holds none of what the damaged one held.
+std::string last_readable_of_chain(const SyncState& state, const std::vector<BackupSet>& sets);
+
+// This computer's chain once it agrees on `agreed`: that set, those it was made from as far as
+// the readable `sets` tell, and from where they meet it the chain it had (`before`).
+std::vector<std::string> chain_of(const BackupSet& agreed, const std::vector<BackupSet>& sets,
+                                  const std::vector<std::string>& before);
+
+}  // namespace memory_standin::settings

@@ -1,0 +1,220 @@
+// Two computers' runs that crossed: both made a set from the same one, or the newest set was
+// damaged and written over. Each computer then merges from the state both share, so each
+// side's changes travel, only a path changed on both sides is asked, and the questions tell the
+// truth about which side changed what.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "clock_text.h"
+#include "two_computers.h"
+
+namespace memory_standin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::map<std::string, std::string> kShared = {
+    {"g1.md", "原稿一\n"}, {"g2.md", "原稿二\n"}, {"both.md", "原稿\n"}, {"del.md", "要删的\n"}};
+
+// How a user answers every question of the conflicts page.
+enum class Answer {
+  // As the badges say: this computer's version where it is marked as changed here, the other
+  // side's otherwise.
+  ByTheBadges,
+  // "使用本地内容" on every row, as the stop message advises.
+  AllLocal,
+};
+
+std::string answer_name(Answer answer) {
+  return answer == Answer::ByTheBadges ? "by the badges" : "all local";
+}
+
+json conflicts_of(SettingsService& service, const std::string& library) {
+  return service.ok("conflicts", json::array({library}))["conflicts"];
+}
+
+// The conflicts as path to row.
+std::map<std::string, json> rows_of(SettingsService& service, const std::string& library) {
+  std::map<std::string, json> rows;
+  for (const auto& conflict : conflicts_of(service, library)) rows[conflict["path"]] = conflict;
+  return rows;
+}
+
+// The row's version from the other side, null when it offers none.
+json other_side(const json& row) {
+  for (const auto& version : row["versions"])
+    if (version["kind"].get<std::string>().starts_with("remote")) return version;
+  return nullptr;
+}
+
+void answer_all(SettingsService& service, const std::string& library, Answer answer) {
+  for (const auto& row : conflicts_of(service, library)) {
+    json theirs = other_side(row);
+    bool keep_local = answer == Answer::AllLocal || row["localChanged"] || theirs.is_null();
+    service.ok("resolve",
+               json::array({library, row["path"],
+                            keep_local ? "local" : theirs["revisionId"].get<std::string>()}));
+  }
+}
+
+// Every file below a folder, as relative text to its content.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      found[fs::relative(entry.path(), folder).generic_string()] = text_of(entry.path());
+  return found;
+}
+
+std::set<fs::path> set_files(const fs::path& copy) {
+  std::set<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(copy / "sets")) found.insert(entry.path());
+  return found;
+}
+
+fs::path new_set(const std::set<fs::path>& before, const fs::path& copy) {
+  std::vector<fs::path> added;
+  std::ranges::set_difference(set_files(copy), before, std::back_inserter(added));
+  EXPECT_EQ(added.size(), 1u);
+  return added.empty() ? fs::path() : added.front();
+}
+
+json set_at(const fs::path& file) {
+  return json::parse(text_of(file));
+}
+
+// Both computers synchronised and deleting what the other deletes.
+struct Crossing : TwoComputers {
+  Crossing() : TwoComputers(kShared) {
+    one->ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
+    two->ok("updateLibrary", json::array({their_library, {{"allowDeletes", true}}}));
+    EXPECT_EQ(sync_there()["status"], "idle");
+    EXPECT_EQ(contents(there), kShared);
+  }
+};
+
+TEST(MemoryStandinCrossedRuns, AfterAForkEachSideMergesFromTheSetBothStartedFrom) {
+  for (Answer answer : {Answer::ByTheBadges, Answer::AllLocal}) {
+    SCOPED_TRACE(answer_name(answer));
+    Crossing computers;
+    auto& one = *computers.one;
+    auto copy = computers.copy();
+    computers.first.write(computers.here / "g1.md", "书房改的一\n");
+    computers.first.write(computers.here / "onlyA.md", "书房新写的\n");
+    computers.first.write(computers.here / "both.md", "书房的\n");
+    computers.second.write(computers.there / "g2.md", "笔记本改的二\n");
+    computers.second.write(computers.there / "onlyB.md", "笔记本新写的\n");
+    computers.second.write(computers.there / "both.md", "笔记本的\n");
+    fs::remove(computers.there / "del.md");
+
+    // Both runs start from the same set; the second computer's set is the newest.
+    auto before = set_files(copy);
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+    fs::path ours = new_set(before, copy);
+    json our_set = set_at(ours);
+    our_set["createdAt"] =
+        iso_time(*parse_iso_time(our_set["createdAt"].get<std::string>()) - 30min);
+    fs::rename(ours, copy / "aside");
+    EXPECT_EQ(computers.sync_there()["status"], "idle");
+    json their_set = set_at(new_set(before, copy));
+    fs::remove(copy / "aside");
+    std::ofstream(ours) << our_set.dump();
+
+    // Only what changed on both sides since then is asked, and the other side's deletion as
+    // that side made it; the first computer's own new file and edit are its own.
+    json record = computers.sync_here();
+    EXPECT_EQ(record["status"], "conflict");
+    auto rows = rows_of(one, computers.library);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["both.md"]["localChanged"], true);
+    EXPECT_EQ(other_side(rows["both.md"])["kind"], "remote");
+    EXPECT_EQ(rows["del.md"]["localChanged"], false);
+    EXPECT_EQ(other_side(rows["del.md"])["kind"], "remote-deleted");
+    EXPECT_EQ(other_side(rows["del.md"])["deviceId"], "笔记本");
+    EXPECT_EQ(other_side(rows["del.md"])["createdAt"], their_set["createdAt"]);
+    EXPECT_EQ(text_of(computers.here / "onlyA.md"), "书房新写的\n");
+
+    answer_all(one, computers.library, answer);
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+    EXPECT_EQ(computers.sync_there()["status"], "idle");
+    std::map<std::string, std::string> merged = {{"g1.md", "书房改的一\n"},
+                                                 {"g2.md", "笔记本改的二\n"},
+                                                 {"both.md", "书房的\n"},
+                                                 {"onlyA.md", "书房新写的\n"},
+                                                 {"onlyB.md", "笔记本新写的\n"}};
+    if (answer == Answer::AllLocal) merged["del.md"] = "要删的\n";
+    EXPECT_EQ(contents(computers.here), merged);
+    EXPECT_EQ(contents(computers.there), merged);
+  }
+}
+
+TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedNewestOneMergesFromWhatItHolds) {
+  for (Answer answer : {Answer::ByTheBadges, Answer::AllLocal}) {
+    SCOPED_TRACE(answer_name(answer));
+    Crossing computers;
+    auto& one = *computers.one;
+    auto& two = *computers.two;
+    auto copy = computers.copy();
+    auto before = set_files(copy);
+    computers.second.write(computers.there / "nb.md", "笔记本新写的\n");
+    computers.second.write(computers.there / "g1.md", "笔记本改的一\n");
+    EXPECT_EQ(computers.sync_there()["status"], "idle");
+    fs::path damaged = new_set(before, copy);
+    std::string damaged_id = damaged.stem();
+    std::string text = text_of(damaged);
+    std::ofstream(damaged, std::ios::trunc) << text.substr(0, text.size() / 2);
+
+    computers.first.write(computers.here / "g2.md", "书房改的二\n");
+    computers.first.write(computers.here / "na.md", "书房新写的\n");
+    fs::remove(computers.here / "del.md");
+    json record = computers.sync_here();
+    EXPECT_EQ(record["status"], "conflict");
+    EXPECT_EQ(record["lastError"],
+              "云端资料库的最新状态 " + damaged_id +
+                  " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的"
+                  "内容，「使用本地内容」会从本机重新上传。");
+    // No question offers a deletion the other computer did not make.
+    for (const auto& [path, row] : rows_of(one, computers.library)) {
+      SCOPED_TRACE(path);
+      json theirs = other_side(row);
+      EXPECT_TRUE(theirs.is_null() || theirs["kind"] == "remote");
+      EXPECT_EQ(row["localChanged"], path == "g2.md" || path == "na.md" || path == "del.md");
+    }
+    answer_all(one, computers.library, answer);
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+
+    // The computer whose set was damaged still knows what it held: its new file and edit go
+    // out, the other's edit comes in, and the other's deletion is asked, naming the damage.
+    record = computers.sync_there();
+    EXPECT_EQ(record["status"], "conflict");
+    EXPECT_EQ(record["lastError"],
+              "云端资料库上次同步时的状态 " + damaged_id +
+                  " 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的"
+                  "内容，「使用本地内容」会从本机重新上传。");
+    auto rows = rows_of(two, computers.their_library);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows["del.md"]["localChanged"], false);
+    EXPECT_EQ(other_side(rows["del.md"])["deviceId"], "书房");
+    answer_all(two, computers.their_library, answer);
+    EXPECT_EQ(computers.sync_there()["status"], "idle");
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+    std::map<std::string, std::string> merged = {{"g1.md", "笔记本改的一\n"},
+                                                 {"g2.md", "书房改的二\n"},
+                                                 {"both.md", "原稿\n"},
+                                                 {"na.md", "书房新写的\n"},
+                                                 {"nb.md", "笔记本新写的\n"}};
+    if (answer == Answer::AllLocal) merged["del.md"] = "要删的\n";
+    EXPECT_EQ(contents(computers.here), merged);
+    EXPECT_EQ(contents(computers.there), merged);
+  }
+}
+
+}  // namespace
+}  // namespace memory_standin::testing
