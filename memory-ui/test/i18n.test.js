@@ -210,6 +210,10 @@ test.each([
     `The newest state of the library in its storage location, ${SET}, is damaged and cannot be read. This sync stopped and deleted nothing. This computer has no files to upload in its place; sync on a computer that holds the library’s files.`,
   ],
   [
+    `云端资料库上次同步时的状态 ${SET} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。`,
+    `The state of the library in its storage location at the last sync, ${SET}, is damaged and cannot be read. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.`,
+  ],
+  [
     `备份位置中最新的恢复点 ${SET} 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。`,
     `The newest recovery point in the backup location, ${SET}, is damaged and cannot be read; this backup wrote a complete new recovery point after it.`,
   ],

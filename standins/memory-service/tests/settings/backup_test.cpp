@@ -450,11 +450,13 @@ constexpr const char* kRemoteDiverged =
     "云端资料库的最新状态不是在上次同步的内容上产生的（可能另一台电脑同时同步过），本轮同步已停止，"
     "没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
 
+// Where the copy still holds a set this computer's run came from, the run merges from it; where
+// it holds none, every file it would take away is asked.
 TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
   struct Case {
     std::string name;
     void (*damage)(const fs::path& copy);
-    std::string message;
+    std::string message;  // "" where the run merges from the set both share
     std::vector<std::string> asked;
   };
   const Case cases[] = {
@@ -478,8 +480,8 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
          for (const auto& entry : fs::directory_iterator(copy / "sets"))
            if (text_of(entry.path()).find("新增.md") != std::string::npos) fs::remove(entry);
        },
-       kRemoteOlder,
-       {"新增.md"}},
+       "",
+       {}},
       // Another computer's run that did not see the newest set made a newer one from the set
       // before it, without the new file.
       {"a newer set made from an earlier one",
@@ -495,8 +497,8 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
          other["createdAt"] = newest["createdAt"];
          std::ofstream(copy / "sets" / "set-99999999T999999Z-other0.json") << other.dump();
        },
-       kRemoteDiverged,
-       {"新增.md"}},
+       "",
+       {}},
   };
   for (const auto& [name, damage, message, asked] : cases) {
     SCOPED_TRACE(name);
@@ -508,8 +510,8 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     damage(computers.copy());
 
     json library = synced(one, computers.library);
-    EXPECT_EQ(library["status"], "conflict");
-    EXPECT_EQ(library["lastError"], message);
+    EXPECT_EQ(library["status"], message.empty() ? "idle" : "conflict");
+    EXPECT_EQ(library["lastError"], message.empty() ? json() : json(message));
     EXPECT_EQ(text_of(computers.here / "计划.md"), "初稿\n");
     EXPECT_EQ(text_of(computers.here / "新增.md"), "新增\n");
     if (message == kRemoteMissing) {
@@ -519,6 +521,13 @@ TEST(MemoryStandinBackup, ACopyThatVanishedOrWentBackIsNotReadAsDeletions) {
     // The way on: this computer's content, kept file by file, goes up again.
     std::vector<std::string> paths = conflict_paths(one, computers.library);
     EXPECT_EQ(paths, asked);
+    // With nothing shared to tell by, any file may have changed here, and no file's lack there
+    // is offered as a deletion.
+    for (const auto& conflict :
+         one.ok("conflicts", json::array({computers.library}))["conflicts"]) {
+      EXPECT_EQ(conflict["localChanged"], true);
+      for (const auto& version : conflict["versions"]) EXPECT_EQ(version["kind"], "local");
+    }
     for (const auto& path : paths)
       one.ok("resolve", json::array({computers.library, path, "local"}));
     library = record_of(one, computers.library);
@@ -826,7 +835,7 @@ TEST(MemoryStandinBackup, ASetFromAComputerWhoseClockIsBehindIsTheNewestAfterIts
   }
 
   // Two runs from the same set: one newest state is chosen, and the computer whose run made
-  // the other is still stopped and asked, its own file kept.
+  // the other merges from the set both started from.
   auto before = set_files(copy);
   computers.first.write(computers.here / "书房.md", "书房\n");
   one.ok("sync", json::array({computers.library}));
@@ -838,12 +847,9 @@ TEST(MemoryStandinBackup, ASetFromAComputerWhoseClockIsBehindIsTheNewestAfterIts
   fs::rename(copy / "hidden.json.aside", ours);
   EXPECT_EQ(synced(one, computers.library)["status"], "idle");
   json theirs = synced(two, computers.their_library);
-  EXPECT_EQ(theirs["status"], "conflict");
-  EXPECT_EQ(theirs["lastError"], kRemoteDiverged);
+  EXPECT_EQ(theirs["status"], "idle");
+  EXPECT_TRUE(theirs["lastError"].is_null());
   EXPECT_EQ(text_of(computers.there / "笔记本分支.md"), "分支\n");
-  for (const auto& path : conflict_paths(two, computers.their_library))
-    two.ok("resolve", json::array({computers.their_library, path, "local"}));
-  EXPECT_EQ(record_of(two, computers.their_library)["status"], "idle");
   EXPECT_EQ(text_of(computers.there / "书房.md"), "书房\n");
   one.ok("sync", json::array({computers.library}));
   EXPECT_EQ(text_of(computers.here / "笔记本分支.md"), "分支\n");
