@@ -215,6 +215,44 @@ TEST(MemoryStandinRecovery, ARestoreWhoseServiceWasKilledIsShownInterruptedAndAR
   slow.expect_whole(destination);
 }
 
+// A retry that kept files the user changed since, killed part-way: its count is what it
+// restored, not every file its folder holds.
+TEST(MemoryStandinRecovery, AKilledRetryCountsOnlyWhatItRestored) {
+  SlowRestore slow(300);
+  auto& service = *slow.service;
+  long long restoring = service.send("restoreBackup", slow.backup->whole_restore());
+  json job;
+  do {
+    job = service.ok("recoveryJobs")["jobs"][0];
+  } while (job["status"] == "running" && job["completedFiles"].get<int>() < 2);
+  service.ok("cancel");
+  Reply answer = service.await(restoring);
+  ASSERT_TRUE(answer) << answer.error.value_or("");
+  ASSERT_EQ((*answer.result)["status"], "paused");
+  fs::path destination = (*answer.result)["destination"].get<std::string>();
+  for (int index : {0, 1}) slow.volume.write(destination / numbered(index), "我的修改\n");
+
+  service.send("retryRecovery", json::array({job["id"]}));
+  // Killed once the count kept says both were kept, and more files are written than it says.
+  json saved;
+  do {
+    saved = read_json(slow.volume.memory() / "recovery-jobs.json", json::object())["jobs"][0];
+  } while (saved.value("status", "") == "paused" ||
+           (saved.value("status", "") == "running" && saved.value("keptFiles", 0) < 2));
+  ASSERT_EQ(saved["status"], "running");
+  int counted = saved["completedFiles"].get<int>() + saved["keptFiles"].get<int>();
+  while (files_in(destination) <= counted) {
+  }
+  service.kill();
+  int written = files_in(destination);
+
+  slow.service = std::make_unique<SettingsService>(slow.volume);
+  job = slow.service->ok("recoveryJobs")["jobs"][0];
+  EXPECT_EQ(job["error"], kInterrupted);
+  EXPECT_EQ(job["keptFiles"], 2);
+  EXPECT_EQ(job["completedFiles"], written - 2);
+}
+
 // Damage as a disk or a cut-off upload leaves it: the first half of the file.
 void cut_in_half(const fs::path& file) {
   std::string text = text_of(file);

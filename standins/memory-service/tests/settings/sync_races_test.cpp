@@ -81,11 +81,15 @@ TEST(MemoryStandinSyncRaces, AFileSavedDuringARunIsNeitherReplacedNorRemoved) {
     ASSERT_EQ(computers.sync_there()["status"], "idle");
 
     computers.first.control({{"editDuringSync", {{"zzz.md", "书房在同步时保存的\n"}}}});
+    json before = library_named(computers.one->ok("snapshot"), computers.library);
+    ASSERT_TRUE(before["backupTask"]["lastSuccessAt"].is_string());
     json ours = computers.sync_here();
     EXPECT_EQ(text_of(computers.here / "zzz.md"), "书房在同步时保存的\n");
     EXPECT_EQ(text_of(computers.here / "甲.md"), "笔记本也改了甲\n");
     EXPECT_EQ(ours["status"], "conflict");
     EXPECT_EQ(ours["lastError"], kChangedMeanwhile);
+    // The run is no success while the save waits for the user.
+    EXPECT_EQ(ours["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
     EXPECT_EQ(ours["counts"]["conflicts"], 1);
     EXPECT_EQ(conflict_paths(*computers.one, computers.library),
               std::vector<std::string>{"zzz.md"});
@@ -322,6 +326,10 @@ TEST(MemoryStandinSyncRaces, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
       old(computers.first.write(computers.here / ".recallory-tmp-Dir123/a.md", "用户的")),
   };
   fs::create_symlink(computers.here / "甲.md", computers.here / ".recallory-tmp-Lnk123");
+  // What a link to a folder leads to is not the library's: an old temporary there stays.
+  kept.push_back(
+      old(computers.first.write(computers.first.root() / "外面/.recallory-tmp-Out123", "别处的")));
+  fs::create_directory_symlink(computers.first.root() / "外面", computers.here / "外链");
 
   EXPECT_EQ(computers.sync_here()["status"], "idle");
   for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
