@@ -193,6 +193,7 @@ test.each([
 const SET = 'set-20261201T220005Z-a1b2c3';
 test.each([
   ['备份内容已损坏，校验不一致。', 'The backed-up content is damaged: it does not match its checksum.'],
+  ['备份内容缺失，无法读取此版本。', 'The backed-up content is missing, so this version cannot be read.'],
   [
     `最新的恢复点 ${SET} 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。`,
     `The newest recovery point, ${SET}, is damaged and cannot be read; an earlier point was not used in its place. Back up again, or choose an earlier recovery point.`,
@@ -221,6 +222,30 @@ test.each([
   useLanguage('en');
   expect(errorText(`Error invoking remote method 'restoreBackup': ${message}`)).toBe(english);
   expect(lineText(`我的资料库：${message}`)).toBe(`我的资料库: ${english}`);
+});
+
+// A sync run whose files from the other computer did not all take their place: the library's
+// error, and the same after the library's name in the log.
+const COPY = '计划 (冲突副本 书房 20261201T220005Z)';
+const KEPT_FOLDER = `另一台电脑同步来的文件 计划 已另存为 ${COPY}：本机的 计划 是文件夹，里面的文件（包括不参与同步的隐藏或排除的文件）都已保留。`;
+const KEPT_FOLDER_EN = `The file 计划 from the other computer was saved as ${COPY}, because on this computer 计划 is a folder; the folder and the files in it, hidden or excluded files that are not synced included, were kept.`;
+test.each([
+  [
+    `本轮有 1 个文件没有放到原位置，其余内容已同步：${KEPT_FOLDER}`,
+    `1 file was not put in its place; everything else was synced: ${KEPT_FOLDER_EN}`,
+  ],
+  [
+    '本轮有 1 个文件没有放到原位置，其余内容已同步：路径经过链接，未跟随：笔记/外部资料/周报.md',
+    '1 file was not put in its place; everything else was synced: The path goes through a link, which was not followed: 笔记/外部资料/周报.md',
+  ],
+  [
+    '本轮有 3 个文件没有放到原位置，其余内容已同步：无法写入文件 /home/用户/资料库/笔记：草稿/周报.md：磁盘空间不足（另有 2 个）',
+    '3 files were not put in their place; everything else was synced: Cannot write the file /home/用户/资料库/笔记：草稿/周报.md: not enough disk space (and 2 more)',
+  ],
+])('the sync outcome %s reads in English as %s', (message, english) => {
+  useLanguage('en');
+  expect(errorText(message)).toBe(english);
+  expect(lineText(`同步库：${message}`)).toBe(`同步库: ${english}`);
 });
 
 test('English counts of one are singular, of others plural, from the table and from a filled line', () => {

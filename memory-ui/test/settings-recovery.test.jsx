@@ -93,9 +93,14 @@ test('restoring one version of a file opens the restore dialog in place of the v
 });
 
 // A job that stopped names the file it stopped at before the failure, as the service wrote it.
-test('in English a stopped recovery job shows its failure in English after the file it names', async () => {
+test.each([
+  [
+    '笔记/周报.md：无法写入文件 /home/user/恢复副本/笔记/周报.md：磁盘空间不足',
+    '笔记/周报.md: Cannot write the file /home/user/恢复副本/笔记/周报.md: not enough disk space',
+  ],
+  ['a3.md：备份内容缺失，无法读取此版本。', 'a3.md: The backed-up content is missing, so this version cannot be read.'],
+])('in English a stopped recovery job shows its failure %s in English after the file it names', async (failure, english) => {
   const [job] = fixture('recoveryJobs').jobs;
-  const failure = '笔记/周报.md：无法写入文件 /home/user/恢复副本/笔记/周报.md：磁盘空间不足';
   view = (
     await openSettings({
       route: {sub: 'recovery'},
@@ -104,9 +109,7 @@ test('in English a stopped recovery job shows its failure in English after the f
       handlers: {recoveryJobs: () => ({jobs: [{...job, status: 'error', completedFiles: 3, error: failure}]})},
     })
   ).view;
-  expect(view.container.querySelector('.message.error').textContent).toBe(
-    '笔记/周报.md: Cannot write the file /home/user/恢复副本/笔记/周报.md: not enough disk space',
-  );
+  expect(view.container.querySelector('.message.error').textContent).toBe(english);
 });
 
 // A retry writes only what is missing from the recovery folder: a file the user changed there

@@ -52,6 +52,20 @@ test.each([
   expect(sectionAddress(section, environment, '?environment=env-1')).toBe(address);
 });
 
+test('in English the status line shows a restore stopped at a content missing from the backup in English', async () => {
+  const logs = [
+    {id: 'log-1', time: '2026-12-01T09:00:00Z', level: 'error', message: '恢复尚未完成：a3.md：备份内容缺失，无法读取此版本。'},
+  ];
+  installBridge(fakeClient({handlers: {snapshot: () => ({...fixture('snapshot'), logs, running: false})}}).api);
+  setPreference('en');
+  view = await mount(<StatusBar />);
+  await requestSnapshot();
+  await settle();
+  expect(view.container.querySelector('.quorl-statusbar').firstElementChild.textContent).toBe(
+    'Restore not finished: a3.md: The backed-up content is missing, so this version cannot be read.',
+  );
+});
+
 test('in English the status line shows a service line it has no English for as written, red when it failed', async () => {
   const line = '本轮同步没有完成：新的说法';
   const logs = [

@@ -599,6 +599,14 @@ export default {
     '{0} {0|file was|files were} changed on both sides. Choose what to keep under Conflicts.',
   '有 {0} 个文件在本轮同步进行时被修改，已保留本机的修改，其余内容已同步。请在冲突处理中选择要保留的内容。':
     '{0} {0|file was|files were} changed on this computer while the sync ran. Your changes were kept and everything else was synced. Choose what to keep under Conflicts.',
+  // A sync run whose files from the other computer did not all take their place, with the first
+  // one's reason: the writer's failure, or a folder kept here.
+  '本轮有 {0} 个文件没有放到原位置，其余内容已同步：{1}':
+    '{0} {0|file was|files were} not put in {0|its|their} place; everything else was synced: {1}',
+  '本轮有 {0} 个文件没有放到原位置，其余内容已同步：{1}（另有 {2} 个）':
+    '{0} {0|file was|files were} not put in {0|its|their} place; everything else was synced: {1} (and {2} more)',
+  '另一台电脑同步来的文件 {0} 已另存为 {1}：本机的 {0} 是文件夹，里面的文件（包括不参与同步的隐藏或排除的文件）都已保留。':
+    'The file {0} from the other computer was saved as {1}, because on this computer {0} is a folder; the folder and the files in it, hidden or excluded files that are not synced included, were kept.',
   '文件仍在修改，稳定后自动继续备份': 'Files are still changing; the backup continues once they settle',
   '已暂停，本地文件保留': 'Paused; local files are kept',
   '已加入备份，备份到「{0}」': 'Added to the backup, backing up to "{0}"',
@@ -610,6 +618,7 @@ export default {
     'The newest recovery point in the backup location, {0}, is damaged and cannot be read; this backup wrote a complete new recovery point after it.',
   // What the service says of backed-up contents and recovery points it cannot read.
   '备份内容已损坏，校验不一致。': 'The backed-up content is damaged: it does not match its checksum.',
+  '备份内容缺失，无法读取此版本。': 'The backed-up content is missing, so this version cannot be read.',
   '最新的恢复点 {0} 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。':
     'The newest recovery point, {0}, is damaged and cannot be read; an earlier point was not used in its place. Back up again, or choose an earlier recovery point.',
   '恢复点 {0} 已损坏，无法读取，请选择其他恢复点。':

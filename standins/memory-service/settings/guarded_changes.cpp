@@ -1,11 +1,8 @@
 #include "guarded_changes.h"
 
-#include <cerrno>
 #include <vector>
 
-#include "arguments.h"
 #include "common.h"
-#include "file_errors.h"
 #include "json_file.h"
 #include "library_files.h"
 #include "library_paths.h"
@@ -45,12 +42,10 @@ Carried replace_if_as_planned(const fs::path& root, const std::string& path,
                               FolderAtPath folder) {
   auto target = inside_library(root, path);
   std::error_code error;
-  if (!planned && fs::is_directory(fs::symlink_status(target, error))) {
-    // Any other folder is the user's own, which a file never takes the place of.
-    if (folder != FolderAtPath::EmptiedByTheRun) refuse(write_failure_text(target, EISDIR));
-    // Something saved in it meanwhile keeps it.
-    if (!remove_empty_folders(target)) return Carried::LeftAlone;
-  }
+  // A file never takes the place of a folder of the user's, nor of one holding a file.
+  if (!planned && fs::is_directory(fs::symlink_status(target, error)) &&
+      (folder != FolderAtPath::EmptiedByTheRun || !remove_empty_folders(target)))
+    return Carried::FolderInTheWay;
   if (auto now = read_text(target); now && bytes_sha256(*now) == bytes_sha256(bytes))
     return Carried::Done;
   bool placed = write_text_if(

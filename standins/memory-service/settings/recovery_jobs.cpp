@@ -69,17 +69,21 @@ void save_job(Store& store, const json& job) {
 enum class Restored { Verified, KeptAsChanged };
 
 // Writes the file where the folder has none; a file there is only read, never written over.
+// Where the user put a folder in the file's place, or a file in the place of a folder the file
+// was restored into, that is their change too: it is kept as it is.
 Restored restore_file(RemoteLibrary& remote, const fs::path& destination, const std::string& path,
                       const std::string& digest) {
   auto where = inside_library(destination, path);
   std::error_code error;
   auto found = fs::symlink_status(where, error);
+  if (error == std::errc::not_a_directory) return Restored::KeptAsChanged;
   if (found.type() == fs::file_type::not_found) {
     write_text(where, remote.get(digest));
     if (file_sha256(where) != digest) refuse("恢复的文件校验不一致：" + path);
     return Restored::Verified;
   }
   if (error) refuse(read_failure_text(where, error.value()));
+  if (fs::is_directory(found)) return Restored::KeptAsChanged;
   auto there = read_whole_file(where);
   if (!there) refuse(there.error());
   return bytes_sha256(*there) == digest ? Restored::Verified : Restored::KeptAsChanged;

@@ -31,6 +31,7 @@ struct RecoveryWork {
 // A file is written only where the recovery folder has none. A job writes each path with one
 // content only, so a file there with that content is done, and a file with any other content
 // was changed by the user since (or put there by them): it is kept as it is and counted apart.
+// So is a path the user turned into a folder, and one below a folder they turned into a file.
 void start_recovery(Store& store, RecoveryWork work);
 
 // Every kept job, newest first, a running one with its progress. A job kept as running that no

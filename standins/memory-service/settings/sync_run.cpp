@@ -1,8 +1,10 @@
 #include "sync_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include "clock_text.h"
 #include "common.h"
 #include "edits_during_sync.h"
+#include "file_errors.h"
 #include "guarded_changes.h"
 #include "json_file.h"
 #include "libraries.h"
@@ -72,6 +75,9 @@ struct Counts {
 struct Untouched {
   std::set<std::string> changed;
   std::set<std::string> held;
+  // The other side's files that did not take their place, each with the reason the run gives:
+  // put beside a folder this computer keeps there, or not written at all (and also held).
+  std::map<std::string, std::string> not_placed;
 };
 
 // Whether one path lies inside the other or is the same.
@@ -79,12 +85,45 @@ bool related(const std::string& a, const std::string& b) {
   return a == b || a.starts_with(b + "/") || b.starts_with(a + "/");
 }
 
+std::string kept_beside_folder_text(const std::string& path, const std::string& copy) {
+  return "另一台电脑同步来的文件 " + path + " 已另存为 " + copy + "：本机的 " + path +
+         " 是文件夹，里面的文件（包括不参与同步的隐藏或排除的文件）都已保留。";
+}
+
+// The run's outcome when files did not take their place: how many, with the first one's reason.
+std::string not_placed_text(const std::map<std::string, std::string>& not_placed) {
+  auto count = not_placed.size();
+  std::string text = "本轮有 " + std::to_string(count) + " 个文件没有放到原位置，其余内容已同步：" +
+                     not_placed.begin()->second;
+  if (count > 1) text += "（另有 " + std::to_string(count - 1) + " 个）";
+  return text;
+}
+
+// A folder this computer keeps stands where the other side's file was to arrive: the file goes
+// beside it under the name "保留两份" gives the other side's version, and the plan holds it
+// there in place of the path, so both sides end with the folder's name free and the file kept.
+void put_beside_folder(const std::filesystem::path& root, Plan& plan, const std::string& path,
+                       std::string_view bytes, std::string_view their_device,
+                       Untouched& untouched) {
+  auto copy = conflict_copy_path(path, their_device);
+  if (replace_if_as_planned(root, copy, std::nullopt, bytes, FolderAtPath::UsersOwn) !=
+      Carried::Done)
+    refuse(write_failure_text(root / copy, EEXIST));
+  for (FileMap* files : {&plan.merged, &plan.agreed})
+    if (auto moved = files->extract(path)) {
+      moved.key() = copy;
+      files->insert(std::move(moved));
+    }
+  untouched.not_placed[path] = kept_beside_folder_text(path, copy);
+}
+
 // Carries the plan out: deletions first, so a folder's files are gone before a file of its name
 // arrives and a file before a folder's files do; then what the other side sent; then what goes
 // up. A local file is replaced or removed only while it is still as the plan saw it (`local`).
-// Answers false when a file changed while it was read to be sent.
+// A file from the other side that cannot be written fails alone; the rest goes on. Answers
+// false when a file changed while it was read to be sent.
 bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const FileMap& local,
-                Counts& counts, Untouched& untouched) {
+                std::string_view their_device, Counts& counts, Untouched& untouched) {
   std::filesystem::path root = library_root(library);
   auto planned = [&](const std::string& path) -> std::optional<StoredFile> {
     auto found = local.find(path);
@@ -106,11 +145,20 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const Fi
                             [&](const auto& gone) { return gone.starts_with(path + "/"); })
             ? FolderAtPath::EmptiedByTheRun
             : FolderAtPath::UsersOwn;
-    if (replace_if_as_planned(root, path, planned(path), bytes, folder) == Carried::LeftAlone) {
-      untouched.changed.insert(path);
+    try {
+      auto carried = replace_if_as_planned(root, path, planned(path), bytes, folder);
+      if (carried == Carried::LeftAlone) {
+        untouched.changed.insert(path);
+        continue;
+      }
+      plan.merged[path].size = static_cast<std::int64_t>(bytes.size());
+      if (carried == Carried::FolderInTheWay)
+        put_beside_folder(root, plan, path, bytes, their_device, untouched);
+    } catch (const Refusal& failure) {
+      untouched.held.insert(path);
+      untouched.not_placed[path] = failure.what();
       continue;
     }
-    plan.merged[path].size = static_cast<std::int64_t>(bytes.size());
     ++counts.downloaded;
   }
   for (const auto& [path, file] : plan.merged) {
@@ -222,7 +270,8 @@ void run_checked(Store& store, json library) {
   // Contents found damaged go up again from here, whatever the plan sends.
   counts.uploaded += rewrite_damaged_contents(remote, library_root(library), local.files);
   Untouched untouched;
-  if (!apply_plan(library, plan, remote, local.files, counts, untouched))
+  if (!apply_plan(library, plan, remote, local.files, latest ? latest->device_id : "", counts,
+                  untouched))
     return wait_for_stable_files(store, library);
   json changed_meanwhile = json::array();
   for (const auto& path : untouched.changed)
@@ -268,7 +317,14 @@ void run_checked(Store& store, json library) {
     libraries::save(store, library);
     add_log(store, "error",
             library.value("name", "") + "：" + library["lastError"].get<std::string>(), id);
+    if (!untouched.not_placed.empty())
+      add_log(store, "error",
+              library.value("name", "") + "：" + not_placed_text(untouched.not_placed), id);
     return;
+  }
+  if (!untouched.not_placed.empty()) {
+    library["backupTask"]["lastSuccessAt"] = task_before.value("lastSuccessAt", json(nullptr));
+    return record_failure(store, library, not_placed_text(untouched.not_placed));
   }
   if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
   libraries::save(store, library);

@@ -273,6 +273,9 @@ TEST(MemoryStandinBackup, AContentFoundDamagedIsWrittenAgainByTheNextBackup) {
   EXPECT_EQ(library["counts"]["uploaded"], 1);
   EXPECT_EQ(service.ok("verify", json::array({"default"}))["ok"], true);
   EXPECT_EQ(text_of(stored_content(disk, "default", digest)), "第一版\n");
+  // Written again, it is no longer taken for damaged: the next backup sends nothing.
+  library = library_named(service.ok("sync", json::array({"default"})), "default");
+  EXPECT_EQ(library["counts"]["uploaded"], 0);
 }
 
 TEST(MemoryStandinBackup, FolderSwitchesAndExclusionsAreShownApart) {

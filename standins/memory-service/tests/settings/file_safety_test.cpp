@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/common.h"
 #include "settings_service.h"
 #include "support/process.h"
 
@@ -211,17 +212,55 @@ TEST(MemoryStandinFileSafety, TemporariesNeverMeetTheUsersNamesAndAFailedWriteLe
   EXPECT_EQ(text_of(there / "计划.md"), "第二稿\n");
   EXPECT_EQ(text_of(there / "计划.md.tmp"), "我自己的草稿\n");
 
-  // A folder stands where a new file would go: the download fails in the user's words and
+  // A write whose rename fails once its temporary is written (the stored content's name is
+  // taken by a folder, which no rename replaces, whoever runs it) fails in the user's words and
   // leaves no temporary behind.
   volume.write(here / "清单.md", "清单\n");
-  fs::create_directories(there / "清单.md");
-  synced(service, library);
-  json failed = synced(service, joined);
+  std::string digest = settings::bytes_sha256("清单\n");
+  fs::path stored = volume.root() / "shared" / "Cairn Backups" / library / "objects" /
+                    digest.substr(0, 2) / digest;
+  volume.write(stored / "占位.md", "占位\n");
+  json failed = synced(service, library);
   EXPECT_EQ(failed["status"], "error");
   EXPECT_EQ(failed["lastError"],
-            "无法写入文件 " + (there / "清单.md").string() + "：这个位置是文件夹，不是文件");
-  EXPECT_EQ(temporaries_in(there), std::vector<std::string>{});
+            "无法写入文件 " + stored.string() + "：这个位置是文件夹，不是文件");
+  EXPECT_EQ(temporaries_in(volume.root() / "shared"), std::vector<std::string>{});
   EXPECT_EQ(temporaries_in(here), std::vector<std::string>{});
+}
+
+// A file from the other side that cannot be written here (its folder is a link, which is never
+// followed) fails alone and is named; the rest of the run goes through and is kept, and later
+// files still arrive.
+TEST(MemoryStandinFileSafety, AFileThatCannotBeWrittenFailsAloneAndTheRestArrives) {
+  Volume volume;
+  enable_test_mode(volume);
+  SettingsService service(volume);
+  fs::path here = volume.root() / "here", there = volume.root() / "there";
+  fs::path outside = volume.root() / "outside";
+  volume.write(here / "计划.md", "初稿\n");
+  auto [library, joined] = joined_pair(service, volume, here, there);
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, there / "链接");
+
+  volume.write(here / "链接/甲.md", "甲\n");
+  volume.write(here / "计划.md", "第二稿\n");
+  synced(service, library);
+  json before = library_named(service.ok("snapshot"), joined);
+  for (int run = 0; run < 2; ++run) {
+    json failed = synced(service, joined);
+    EXPECT_EQ(failed["status"], "error");
+    EXPECT_EQ(failed["lastError"],
+              "本轮有 1 个文件没有放到原位置，其余内容已同步：路径经过链接，未跟随：链接/甲.md");
+    EXPECT_EQ(failed["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
+    EXPECT_EQ(text_of(there / "计划.md"), "第二稿\n");
+    EXPECT_TRUE(fs::is_empty(outside));
+    volume.write(here / "新.md", "新的\n");
+    synced(service, library);
+  }
+  EXPECT_EQ(text_of(there / "新.md"), "新的\n");
+  // Nothing here stands for the file: the other side keeps it.
+  EXPECT_EQ(synced(service, library)["status"], "idle");
+  EXPECT_EQ(text_of(here / "链接/甲.md"), "甲\n");
 }
 
 TEST(MemoryStandinFileSafety, NamesOfTheLongestLengthRestoreJoinAndDownload) {

@@ -87,41 +87,49 @@ json newest_job_once_under_way(SettingsService& service) {
 TEST(MemoryStandinRecovery, ARetryWritesOnlyWhatIsMissingAndKeepsWhatTheUserChanged) {
   Volume volume;
   SettingsService service(volume);
-  BackedUp backup(volume, service, 4);
-  // The last file's content is away: the restore stops there, keeping the first three.
-  fs::path away = backup.content_of(service, numbered(3));
+  volume.write(volume.brain() / "docs/a/x.md", "文件夹里的\n");
+  BackedUp backup(volume, service, 5);
+  // The last file's content is away: the restore stops there, keeping the others.
+  fs::path away = backup.content_of(service, numbered(4));
   fs::rename(away, away.string() + ".away");
   json job = service.ok("restoreBackup", backup.whole_restore());
   ASSERT_EQ(job["status"], "error");
-  ASSERT_EQ(job["completedFiles"], 3);
+  ASSERT_EQ(job["completedFiles"], 5);
   fs::path destination = job["destination"].get<std::string>();
 
   // What the user does in the recovery folder meanwhile, file by file.
   volume.write(destination / numbered(0), "我的修改\n");
   fs::remove(destination / numbered(1));
+  fs::remove(destination / numbered(3));
+  volume.write(destination / numbered(3) / "我的.md", "我放进文件夹的\n");
+  fs::remove_all(destination / "docs/a");
+  volume.write(destination / "docs/a", "我的文件\n");
   fs::rename(away.string() + ".away", away);
 
   job = service.ok("retryRecovery", json::array({job["jobId"]}));
-  EXPECT_EQ(job["status"], "complete");
+  EXPECT_EQ(job["status"], "complete") << job;
   EXPECT_EQ(job["completedFiles"], 3);
-  EXPECT_EQ(job["keptFiles"], 1);
-  EXPECT_EQ(job["totalFiles"], 4);
+  EXPECT_EQ(job["keptFiles"], 3);
+  EXPECT_EQ(job["totalFiles"], 6);
   struct Expected {
     const char* fate;
-    int index;
+    std::string path;
     std::string text;
   };
-  const Expected files[] = {{"edited after the restore: kept", 0, "我的修改\n"},
-                            {"deleted after the restore: written again", 1, text_numbered(1)},
-                            {"left as restored", 2, text_numbered(2)},
-                            {"missing from the backup before: written", 3, text_numbered(3)}};
-  for (const auto& [fate, index, text] : files) {
+  const Expected files[] = {
+      {"edited after the restore: kept", numbered(0), "我的修改\n"},
+      {"deleted after the restore: written again", numbered(1), text_numbered(1)},
+      {"left as restored", numbered(2), text_numbered(2)},
+      {"turned into a folder: kept", numbered(3) + "/我的.md", "我放进文件夹的\n"},
+      {"its folder turned into a file: kept", "docs/a", "我的文件\n"},
+      {"missing from the backup before: written", numbered(4), text_numbered(4)}};
+  for (const auto& [fate, path, text] : files) {
     SCOPED_TRACE(fate);
-    EXPECT_EQ(text_of(destination / numbered(index)), text);
+    EXPECT_EQ(text_of(destination / path), text);
   }
   json listed = service.ok("recoveryJobs")["jobs"][0];
   EXPECT_EQ(listed["status"], "complete");
-  EXPECT_EQ(listed["keptFiles"], 1);
+  EXPECT_EQ(listed["keptFiles"], 3);
 }
 
 // Twelve files restored one every 150 ms.
@@ -205,6 +213,44 @@ TEST(MemoryStandinRecovery, ARestoreWhoseServiceWasKilledIsShownInterruptedAndAR
   EXPECT_EQ(job["status"], "complete");
   EXPECT_EQ(job["completedFiles"], SlowRestore::kFiles);
   slow.expect_whole(destination);
+}
+
+// A retry that kept files the user changed since, killed part-way: its count is what it
+// restored, not every file its folder holds.
+TEST(MemoryStandinRecovery, AKilledRetryCountsOnlyWhatItRestored) {
+  SlowRestore slow(300);
+  auto& service = *slow.service;
+  long long restoring = service.send("restoreBackup", slow.backup->whole_restore());
+  json job;
+  do {
+    job = service.ok("recoveryJobs")["jobs"][0];
+  } while (job["status"] == "running" && job["completedFiles"].get<int>() < 2);
+  service.ok("cancel");
+  Reply answer = service.await(restoring);
+  ASSERT_TRUE(answer) << answer.error.value_or("");
+  ASSERT_EQ((*answer.result)["status"], "paused");
+  fs::path destination = (*answer.result)["destination"].get<std::string>();
+  for (int index : {0, 1}) slow.volume.write(destination / numbered(index), "我的修改\n");
+
+  service.send("retryRecovery", json::array({job["id"]}));
+  // Killed once the count kept says both were kept, and more files are written than it says.
+  json saved;
+  do {
+    saved = read_json(slow.volume.memory() / "recovery-jobs.json", json::object())["jobs"][0];
+  } while (saved.value("status", "") == "paused" ||
+           (saved.value("status", "") == "running" && saved.value("keptFiles", 0) < 2));
+  ASSERT_EQ(saved["status"], "running");
+  int counted = saved["completedFiles"].get<int>() + saved["keptFiles"].get<int>();
+  while (files_in(destination) <= counted) {
+  }
+  service.kill();
+  int written = files_in(destination);
+
+  slow.service = std::make_unique<SettingsService>(slow.volume);
+  job = slow.service->ok("recoveryJobs")["jobs"][0];
+  EXPECT_EQ(job["error"], kInterrupted);
+  EXPECT_EQ(job["keptFiles"], 2);
+  EXPECT_EQ(job["completedFiles"], written - 2);
 }
 
 // Damage as a disk or a cut-off upload leaves it: the first half of the file.

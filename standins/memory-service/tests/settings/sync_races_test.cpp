@@ -81,11 +81,15 @@ TEST(MemoryStandinSyncRaces, AFileSavedDuringARunIsNeitherReplacedNorRemoved) {
     ASSERT_EQ(computers.sync_there()["status"], "idle");
 
     computers.first.control({{"editDuringSync", {{"zzz.md", "书房在同步时保存的\n"}}}});
+    json before = library_named(computers.one->ok("snapshot"), computers.library);
+    ASSERT_TRUE(before["backupTask"]["lastSuccessAt"].is_string());
     json ours = computers.sync_here();
     EXPECT_EQ(text_of(computers.here / "zzz.md"), "书房在同步时保存的\n");
     EXPECT_EQ(text_of(computers.here / "甲.md"), "笔记本也改了甲\n");
     EXPECT_EQ(ours["status"], "conflict");
     EXPECT_EQ(ours["lastError"], kChangedMeanwhile);
+    // The run is no success while the save waits for the user.
+    EXPECT_EQ(ours["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
     EXPECT_EQ(ours["counts"]["conflicts"], 1);
     EXPECT_EQ(conflict_paths(*computers.one, computers.library),
               std::vector<std::string>{"zzz.md"});
@@ -222,6 +226,79 @@ TEST(MemoryStandinSyncRaces, AFileChangedHereWhereTheOtherComputerMadeAFolderIsA
   for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
 }
 
+// A file from the other computer arrives where this computer has a folder that holds files of the
+// user's that take no part in the synchronisation (hidden, or excluded here): the other computer
+// replaced the agreed folder by the file, or made the file new. The folder and those files stay;
+// the file arrives beside it under a conflict copy's name, and the run says so and carries out
+// the rest. Both computers then hold the same files, and later changes keep arriving.
+TEST(MemoryStandinSyncRaces, AFileWhereThisComputerKeepsAFolderOfUnsyncedFilesArrivesAsACopy) {
+  struct Unsynced {
+    std::string name;
+    std::string path;  // inside the folder
+    json excludes;
+  };
+  const Unsynced unsynced_files[] = {{"a hidden file", ".keep", json::array()},
+                                     {"an excluded file", "node_modules/x.js", {"node_modules"}}};
+  struct Origin {
+    std::string name;
+    bool agreed_as_folder;
+  };
+  const Origin origins[] = {{"the other computer replaced the agreed folder by a file", true},
+                            {"the other computer made the file new", false}};
+  for (const auto& [unsynced_name, inside, excludes] : unsynced_files)
+    for (const auto& [origin, agreed_as_folder] : origins) {
+      SCOPED_TRACE(unsynced_name + ", " + origin);
+      std::map<std::string, std::string> library = kLibrary;
+      if (agreed_as_folder) library["d/a.md"] = "一\n";
+      TwoComputers computers(library);
+      computers.two->ok("updateLibrary",
+                        json::array({computers.their_library, {{"excludes", excludes}}}));
+      computers.second.write(computers.there / "d" / inside, "本机自己的\n");
+      ASSERT_EQ(computers.sync_there()["status"], "idle");
+      fs::remove_all(computers.here / "d");
+      computers.first.write(computers.here / "d", "文件\n");
+      ASSERT_EQ(computers.sync_here()["status"], "idle");
+      json before = library_named(computers.two->ok("snapshot"), computers.their_library);
+
+      json theirs = computers.sync_there();
+      EXPECT_EQ(text_of(computers.there / "d" / inside), "本机自己的\n");
+      std::string copy;
+      for (const auto& [path, text] : contents(computers.there))
+        if (path.starts_with("d (冲突副本 书房 ")) copy = path;
+      ASSERT_FALSE(copy.empty()) << theirs;
+      EXPECT_EQ(text_of(computers.there / copy), "文件\n");
+      EXPECT_EQ(theirs["status"], "error");
+      EXPECT_EQ(
+          theirs["lastError"],
+          "本轮有 1 个文件没有放到原位置，其余内容已同步：另一台电脑同步来的文件 d 已另存为 " +
+              copy +
+              "：本机的 d 是文件夹，里面的文件（包括不参与同步的隐藏或排除的文件）都已保留。");
+      EXPECT_EQ(theirs["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
+      EXPECT_EQ(conflict_paths(*computers.two, computers.their_library),
+                std::vector<std::string>{});
+
+      // Settled: the next runs neither ask nor copy again, and both computers hold the same
+      // files; what either computer changes later arrives.
+      EXPECT_EQ(computers.sync_there()["status"], "idle");
+      EXPECT_EQ(computers.sync_here()["status"], "idle");
+      computers.first.write(computers.here / "新.md", "书房新建的\n");
+      computers.first.write(computers.here / "甲.md", "书房改了甲\n");
+      EXPECT_EQ(computers.sync_here()["status"], "idle");
+      theirs = computers.sync_there();
+      EXPECT_EQ(theirs["status"], "idle") << theirs["lastError"];
+      EXPECT_EQ(text_of(computers.there / "新.md"), "书房新建的\n");
+      EXPECT_EQ(text_of(computers.there / "甲.md"), "书房改了甲\n");
+      computers.second.write(computers.there / "乙.md", "笔记本改了乙\n");
+      EXPECT_EQ(computers.sync_there()["status"], "idle");
+      EXPECT_EQ(computers.sync_here()["status"], "idle");
+      auto theirs_now = contents(computers.there);
+      theirs_now.erase("d/" + inside);
+      EXPECT_EQ(contents(computers.here), theirs_now);
+      EXPECT_EQ(text_of(computers.there / "d" / inside), "本机自己的\n");
+      for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
+    }
+}
+
 // A killed run's temporaries, in the library's folder and in the shared copy, are removed by
 // the next run once nothing can still be writing them; a temporary written a moment ago, and
 // every file of the user's that only looks like one, stay.
@@ -249,6 +326,10 @@ TEST(MemoryStandinSyncRaces, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
       old(computers.first.write(computers.here / ".recallory-tmp-Dir123/a.md", "用户的")),
   };
   fs::create_symlink(computers.here / "甲.md", computers.here / ".recallory-tmp-Lnk123");
+  // What a link to a folder leads to is not the library's: an old temporary there stays.
+  kept.push_back(
+      old(computers.first.write(computers.first.root() / "外面/.recallory-tmp-Out123", "别处的")));
+  fs::create_directory_symlink(computers.first.root() / "外面", computers.here / "外链");
 
   EXPECT_EQ(computers.sync_here()["status"], "idle");
   for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
