@@ -10,6 +10,7 @@
 #include <set>
 
 #include "clock_text.h"
+#include "library_copies.h"
 #include "shape_check.h"
 #include "two_computers.h"
 
@@ -33,30 +34,6 @@ std::string back_up_to(SettingsService& service, const fs::path& disk) {
 fs::path stored_content(const fs::path& disk, const std::string& library,
                         const std::string& digest) {
   return disk / "Cairn Backups" / library / "objects" / digest.substr(0, 2) / digest;
-}
-
-// The set files a library's copy holds.
-std::set<fs::path> set_files(const fs::path& copy) {
-  std::set<fs::path> found;
-  std::error_code error;
-  for (fs::directory_iterator entry(copy / "sets", error), end; !error && entry != end;
-       entry.increment(error))
-    found.insert(entry->path());
-  return found;
-}
-
-// The one set file of `after` that `before` did not hold.
-fs::path new_set(const std::set<fs::path>& before, const std::set<fs::path>& after) {
-  std::vector<fs::path> added;
-  std::ranges::set_difference(after, before, std::back_inserter(added));
-  EXPECT_EQ(added.size(), 1u);
-  return added.empty() ? fs::path() : added.front();
-}
-
-// Damage as a disk or a cut-off upload leaves it: the first half of the file.
-void cut_in_half(const fs::path& file) {
-  std::string text = text_of(file);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
 }
 
 TEST(MemoryStandinBackup, AProviderThisMachineCannotReachIsRefused) {
@@ -434,13 +411,6 @@ json synced(SettingsService& service, const std::string& library) {
 }
 json record_of(SettingsService& service, const std::string& library) {
   return library_named(service.ok("snapshot"), library);
-}
-
-std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
-  json answer = service.ok("conflicts", json::array({library}));
-  std::vector<std::string> paths;
-  for (const auto& conflict : answer["conflicts"]) paths.push_back(conflict["path"]);
-  return paths;
 }
 
 constexpr const char* kRemoteMissing =

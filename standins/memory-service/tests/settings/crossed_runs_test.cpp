@@ -12,6 +12,7 @@
 #include <set>
 
 #include "clock_text.h"
+#include "library_copies.h"
 #include "two_computers.h"
 
 namespace memory_standin::testing {
@@ -64,28 +65,6 @@ void answer_all(SettingsService& service, const std::string& library, Answer ans
   }
 }
 
-// Every file below a folder, as relative text to its content.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file())
-      found[fs::relative(entry.path(), folder).generic_string()] = text_of(entry.path());
-  return found;
-}
-
-std::set<fs::path> set_files(const fs::path& copy) {
-  std::set<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(copy / "sets")) found.insert(entry.path());
-  return found;
-}
-
-fs::path new_set(const std::set<fs::path>& before, const fs::path& copy) {
-  std::vector<fs::path> added;
-  std::ranges::set_difference(set_files(copy), before, std::back_inserter(added));
-  EXPECT_EQ(added.size(), 1u);
-  return added.empty() ? fs::path() : added.front();
-}
-
 json set_at(const fs::path& file) {
   return json::parse(text_of(file));
 }
@@ -117,13 +96,13 @@ TEST(MemoryStandinCrossedRuns, AfterAForkEachSideMergesFromTheSetBothStartedFrom
     // Both runs start from the same set; the second computer's set is the newest.
     auto before = set_files(copy);
     EXPECT_EQ(computers.sync_here()["status"], "idle");
-    fs::path ours = new_set(before, copy);
+    fs::path ours = new_set(before, set_files(copy));
     json our_set = set_at(ours);
     our_set["createdAt"] =
         iso_time(*parse_iso_time(our_set["createdAt"].get<std::string>()) - 30min);
     fs::rename(ours, copy / "aside");
     EXPECT_EQ(computers.sync_there()["status"], "idle");
-    json their_set = set_at(new_set(before, copy));
+    json their_set = set_at(new_set(before, set_files(copy)));
     fs::remove(copy / "aside");
     std::ofstream(ours) << our_set.dump();
 
@@ -166,7 +145,7 @@ TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedNewestOneMergesFromWhatItH
     computers.second.write(computers.there / "nb.md", "笔记本新写的\n");
     computers.second.write(computers.there / "g1.md", "笔记本改的一\n");
     EXPECT_EQ(computers.sync_there()["status"], "idle");
-    fs::path damaged = new_set(before, copy);
+    fs::path damaged = new_set(before, set_files(copy));
     std::string damaged_id = damaged.stem();
     std::string text = text_of(damaged);
     std::ofstream(damaged, std::ios::trunc) << text.substr(0, text.size() / 2);

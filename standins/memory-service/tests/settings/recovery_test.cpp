@@ -12,6 +12,7 @@
 #include <string>
 
 #include "json_file.h"
+#include "library_copies.h"
 #include "settings_service.h"
 #include "shape_check.h"
 
@@ -251,12 +252,6 @@ TEST(MemoryStandinRecovery, AKilledRetryCountsOnlyWhatItRestored) {
   EXPECT_EQ(job["error"], kInterrupted);
   EXPECT_EQ(job["keptFiles"], 2);
   EXPECT_EQ(job["completedFiles"], written - 2);
-}
-
-// Damage as a disk or a cut-off upload leaves it: the first half of the file.
-void cut_in_half(const fs::path& file) {
-  std::string text = text_of(file);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
 }
 
 TEST(MemoryStandinRecovery, BothVersionListsOfAFileSayHowManyRecoveryPointsCannotBeRead) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library_copies.h"
 #include "two_computers.h"
 
 namespace memory_standin::testing {
@@ -18,28 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> conflict_paths(SettingsService& service, const std::string& library) {
-  json answer = service.ok("conflicts", json::array({library}));
-  std::vector<std::string> paths;
-  for (const auto& conflict : answer["conflicts"]) paths.push_back(conflict["path"]);
-  return paths;
-}
-
 // A path that a set lists both as a file and as a folder holding files, or "" when none.
 std::string listed_as_both(const std::vector<std::string>& paths) {
   for (const auto& path : paths)
     for (const auto& other : paths)
       if (other.starts_with(path + "/")) return path;
   return "";
-}
-
-// Every file below a folder, as relative text to its content.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file())
-      found[fs::relative(entry.path(), folder).generic_string()] = text_of(entry.path());
-  return found;
 }
 
 const std::map<std::string, std::string> kLibrary = {
