@@ -50,11 +50,11 @@ std::optional<SharedState> shared_state(const SyncState& state, const std::vecto
   return std::nullopt;
 }
 
-std::string last_readable_of_chain(const SyncState& state, const std::vector<BackupSet>& sets) {
+std::string origin_in_own_chain(const SyncState& state, const std::vector<BackupSet>& sets) {
   auto readable = by_id(sets);
   for (const auto& id : state.chain)
     if (readable.contains(id)) return id;
-  return "";
+  return state.base_set;
 }
 
 std::vector<std::string> chain_of(const BackupSet& agreed, const std::vector<BackupSet>& sets,

@@ -27,10 +27,12 @@ struct SharedState {
 std::optional<SharedState> shared_state(const SyncState& state, const std::vector<BackupSet>& sets,
                                         const BackupSet& newest);
 
-// The last set of this computer's chain that can still be read: its own agreed set or the
-// nearest one before it ("" when none is). A set written in place of a damaged newest one is
-// made from it, as it holds none of what the damaged one held.
-std::string last_readable_of_chain(const SyncState& state, const std::vector<BackupSet>& sets);
+// What a set is made from when the run had no readable newest set to start from (the copy gone
+// or emptied, or its newest set damaged): the last set of this computer's chain that can still
+// be read, else the one it last agreed on ("" when none). Such a set holds this computer's files
+// and none of what an unreadable newest set held, so another computer merges from a set it
+// may know rather than from nothing.
+std::string origin_in_own_chain(const SyncState& state, const std::vector<BackupSet>& sets);
 
 // This computer's chain once it agrees on `agreed`: that set, those it was made from as far as
 // the readable `sets` tell, and from where they meet it the chain it had (`before`).

@@ -113,6 +113,12 @@ json conflict_of(const std::string& path, const Sides& sides, const PlanInput& i
           {"remoteSha256", sides.remote ? sides.remote->sha256 : ""}};
 }
 
+// Whether `files` hold any inside the folder `path`.
+bool holds_a_folder(const FileMap& files, const std::string& path) {
+  auto first = files.lower_bound(path + "/");
+  return first != files.end() && first->first.starts_with(path + "/");
+}
+
 // Carries the user's choice for a conflict into the plan. Answers false when the chosen version
 // is no longer to be had, so the path is decided anew (and comes back as a conflict when both
 // sides still differ) instead of failing every later run.
@@ -127,9 +133,18 @@ bool apply_choice(Plan& plan, const std::string& path, const std::string& choice
     if (sides.local) plan.merged[path] = *sides.local;
     return true;
   }
-  // This computer's version, named as such or chosen by the digest the conflict offered.
+  // This computer's version, named as such or chosen by the digest the conflict offered. Where
+  // this computer's item is a folder, the other side's file is not dropped for it: it arrives
+  // beside the folder under a conflict copy's name (settled with the kinds; a damaged newest
+  // state has no file of its own to bring).
   if (choice == "local" || (sides.local && sides.local->sha256 == choice)) {
-    if (sides.local) plan.merged[path] = *sides.local;
+    if (sides.local) {
+      plan.merged[path] = *sides.local;
+    } else if (sides.remote && holds_a_folder(input.local, path) &&
+               input.standing != RemoteStanding::Damaged) {
+      plan.downloads.emplace_back(path, sides.remote->sha256);
+      plan.merged[path] = *sides.remote;
+    }
     return true;
   }
   // The version without the file: the deletion made on either side is kept.
@@ -213,17 +228,14 @@ std::vector<std::string> inside(const FileMap& files, const std::string& folder)
   return found;
 }
 
-// Moves what the plan fetches from the other side at `from` (a file, or the files of a folder) to
-// `to`, keeping this computer's item of the same name where it is.
+// Moves the file the plan fetches from the other side at `from` to `to`, keeping this computer's
+// item of the same name where it is (a file, or a folder whose files stay as they are).
 void fetch_under_another_name(Plan& plan, const std::string& from, const std::string& to) {
-  auto renamed = [&](const std::string& path) { return to + path.substr(from.size()); };
   for (auto& [path, digest] : plan.downloads)
-    if (path == from || path.starts_with(from + "/")) path = renamed(path);
-  std::vector<std::string> moved = inside(plan.merged, from);
-  if (plan.merged.contains(from)) moved.push_back(from);
-  for (const auto& path : moved) {
-    plan.merged[renamed(path)] = plan.merged[path];
-    plan.merged.erase(path);
+    if (path == from) path = to;
+  if (auto moved = plan.merged.extract(from)) {
+    moved.key() = to;
+    plan.merged.insert(std::move(moved));
   }
 }
 

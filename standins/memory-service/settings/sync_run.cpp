@@ -187,17 +187,17 @@ std::function<bool(const std::string&)> scope_of(const json& library) {
   };
 }
 
-// A new set is made from the newest one the run compared with. Written in place of a damaged
-// newest set, a synchronisation's set holds this computer's files and what it took from the
-// readable sets, none of the damaged one's: it is made from the last set of this computer's
-// chain that can be read, so another computer merges from what it really holds.
+// A new set is made from the newest one the run compared with. A synchronisation that had none
+// to compare with (the copy gone or emptied, or its newest set damaged) wrote this computer's
+// files and none of an unreadable newest set's: its set is made from this computer's own chain,
+// so another computer merges from what it really holds.
 RemoteLibrary::SetOrigin origin_of_new_set(const SyncState& state, const StoredSets& stored,
                                            const std::optional<BackupSet>& latest, bool two_way) {
   auto damaged = stored.damaged_newest();
-  if (!damaged) return {.base_id = latest ? latest->id : ""};
-  return {.base_id =
-              two_way ? last_readable_of_chain(state, stored.readable) : (latest ? latest->id : ""),
-          .written_after = damaged->id};
+  return {.base_id = two_way && (damaged || !latest) ? origin_in_own_chain(state, stored.readable)
+                     : latest                        ? latest->id
+                                                     : "",
+          .written_after = damaged ? damaged->id : ""};
 }
 
 std::string changed_meanwhile_text(std::size_t count) {

@@ -79,6 +79,23 @@ struct Crossing : TwoComputers {
   }
 };
 
+// Both computers' runs start from the same set, the second computer's set placed newest; answers
+// that set.
+json make_a_fork(Crossing& computers) {
+  auto copy = computers.copy();
+  auto before = set_files(copy);
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  fs::path ours = new_set(before, set_files(copy));
+  json our_set = set_at(ours);
+  our_set["createdAt"] = iso_time(*parse_iso_time(our_set["createdAt"].get<std::string>()) - 30min);
+  fs::rename(ours, copy / "aside");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  json their_set = set_at(new_set(before, set_files(copy)));
+  fs::remove(copy / "aside");
+  std::ofstream(ours) << our_set.dump();
+  return their_set;
+}
+
 TEST(MemoryStandinCrossedRuns, AfterAForkEachSideMergesFromTheSetBothStartedFrom) {
   for (Answer answer : {Answer::ByTheBadges, Answer::AllLocal}) {
     SCOPED_TRACE(answer_name(answer));
@@ -93,18 +110,7 @@ TEST(MemoryStandinCrossedRuns, AfterAForkEachSideMergesFromTheSetBothStartedFrom
     computers.second.write(computers.there / "both.md", "笔记本的\n");
     fs::remove(computers.there / "del.md");
 
-    // Both runs start from the same set; the second computer's set is the newest.
-    auto before = set_files(copy);
-    EXPECT_EQ(computers.sync_here()["status"], "idle");
-    fs::path ours = new_set(before, set_files(copy));
-    json our_set = set_at(ours);
-    our_set["createdAt"] =
-        iso_time(*parse_iso_time(our_set["createdAt"].get<std::string>()) - 30min);
-    fs::rename(ours, copy / "aside");
-    EXPECT_EQ(computers.sync_there()["status"], "idle");
-    json their_set = set_at(new_set(before, set_files(copy)));
-    fs::remove(copy / "aside");
-    std::ofstream(ours) << our_set.dump();
+    json their_set = make_a_fork(computers);
 
     // Only what changed on both sides since then is asked, and the other side's deletion as
     // that side made it; the first computer's own new file and edit are its own.
@@ -193,6 +199,68 @@ TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedNewestOneMergesFromWhatItH
     EXPECT_EQ(contents(computers.here), merged);
     EXPECT_EQ(contents(computers.there), merged);
   }
+}
+
+// Both computers changed files while the library's copy was removed (whole, or only its marker).
+// Nothing is shared there any more, so the first computer is asked about everything; the set its
+// answer writes is made from the one it had agreed on, so the second merges from that one.
+TEST(MemoryStandinCrossedRuns, AfterTheCopyWasRemovedTheSetWrittenAgainIsMadeFromTheAgreedOne) {
+  const std::pair<const char*, void (*)(const fs::path&)> removals[] = {
+      {"the copy", [](const fs::path& copy) { fs::remove_all(copy); }},
+      {"its marker", [](const fs::path& copy) { fs::remove(copy / "library.json"); }},
+  };
+  for (auto [name, remove] : removals) {
+    SCOPED_TRACE(name);
+    Crossing computers;
+    computers.first.write(computers.here / "g1.md", "书房改的一\n");
+    computers.first.write(computers.here / "na.md", "书房新写的\n");
+    fs::remove(computers.here / "del.md");
+    computers.second.write(computers.there / "g2.md", "笔记本改的二\n");
+    computers.second.write(computers.there / "nb.md", "笔记本新写的\n");
+    remove(computers.copy());
+
+    EXPECT_EQ(computers.sync_here()["status"], "conflict");
+    answer_all(*computers.one, computers.library, Answer::AllLocal);
+    json theirs = computers.sync_there();
+    EXPECT_EQ(theirs["status"], "idle") << theirs["lastError"];
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+    std::map<std::string, std::string> merged = {{"g1.md", "书房改的一\n"},
+                                                 {"g2.md", "笔记本改的二\n"},
+                                                 {"both.md", "原稿\n"},
+                                                 {"na.md", "书房新写的\n"},
+                                                 {"nb.md", "笔记本新写的\n"}};
+    EXPECT_EQ(contents(computers.here), merged);
+    EXPECT_EQ(contents(computers.there), merged);
+  }
+}
+
+// The other computer replaced a folder by a file while the runs crossed; keeping this computer's
+// folder, as it is asked, brings the other computer's file beside it, never deletes it.
+TEST(MemoryStandinCrossedRuns, AFileThatReplacedAFolderInAForkIsKeptBesideTheFolderKeptHere) {
+  Crossing computers;
+  computers.first.write(computers.here / "d/x.md", "x\n");
+  computers.first.write(computers.here / "d/y.md", "y\n");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  fs::remove_all(computers.there / "d");
+  computers.second.write(computers.there / "d", "笔记本的文件d\n");
+  computers.first.write(computers.here / "g1.md", "书房改的一\n");
+  make_a_fork(computers);
+
+  EXPECT_EQ(computers.sync_here()["status"], "conflict");
+  for (int round = 0; round < 3 && !conflicts_of(*computers.one, computers.library).empty();
+       ++round)
+    answer_all(*computers.one, computers.library, Answer::AllLocal);
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  auto mine = contents(computers.here);
+  EXPECT_EQ(mine["d/x.md"], "x\n");
+  std::string copy;
+  for (const auto& [path, text] : mine)
+    if (path.starts_with("d (冲突副本 笔记本 ") && text == "笔记本的文件d\n") copy = path;
+  EXPECT_FALSE(copy.empty()) << ::testing::PrintToString(mine);
+  EXPECT_EQ(mine["g1.md"], "书房改的一\n");
+  EXPECT_EQ(contents(computers.there), mine);
 }
 
 }  // namespace

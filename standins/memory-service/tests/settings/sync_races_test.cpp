@@ -211,6 +211,32 @@ TEST(MemoryStandinSyncRaces, AFileChangedHereWhereTheOtherComputerMadeAFolderIsA
   for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
 }
 
+// The mirror: this computer replaced the file by a folder while the other computer changed the
+// file. Keeping this computer's folder does not drop the other computer's change: it arrives
+// beside the folder under a conflict copy's name, on both computers.
+TEST(MemoryStandinSyncRaces, AFolderMadeHereWhereTheOtherComputerChangedTheFileKeepsBoth) {
+  TwoComputers computers({{"x", "文件\n"}, {"甲.md", "甲\n"}, {"乙.md", "乙\n"}});
+  computers.sync_there();
+  computers.second.write(computers.there / "x", "笔记本改的\n");
+  ASSERT_EQ(computers.sync_there()["status"], "idle");
+  fs::remove(computers.here / "x");
+  computers.first.write(computers.here / "x/new.md", "文件夹里的\n");
+
+  EXPECT_EQ(computers.sync_here()["status"], "conflict");
+  EXPECT_EQ(conflict_paths(*computers.one, computers.library), std::vector<std::string>{"x"});
+  computers.one->ok("resolve", json::array({computers.library, "x", "local"}));
+  EXPECT_EQ(library_named(computers.one->ok("snapshot"), computers.library)["status"], "idle");
+  auto mine = contents(computers.here);
+  EXPECT_EQ(mine["x/new.md"], "文件夹里的\n");
+  std::string copy;
+  for (const auto& [path, text] : mine)
+    if (path.starts_with("x (冲突副本 笔记本 ") && text == "笔记本改的\n") copy = path;
+  EXPECT_FALSE(copy.empty()) << ::testing::PrintToString(mine);
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  EXPECT_EQ(contents(computers.there), mine);
+  for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
+}
+
 // A file from the other computer arrives where this computer has a folder that holds files of the
 // user's that take no part in the synchronisation (hidden, or excluded here): the other computer
 // replaced the agreed folder by the file, or made the file new. The folder and those files stay;
