@@ -14,8 +14,6 @@
 namespace quorl::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 #define ASSERT_OK(expr)                                                   \
   do {                                                                    \
     auto quorl_result_ = (expr);                                          \
