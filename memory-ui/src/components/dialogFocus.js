@@ -19,10 +19,8 @@ function isStop(element) {
   );
 }
 
-function stopsIn(container, outside = null) {
-  return Array.from(container.querySelectorAll(FOCUSABLE)).filter(
-    (element) => isStop(element) && !(outside && outside.contains(element)),
-  );
+function stopsIn(container) {
+  return Array.from(container.querySelectorAll(FOCUSABLE)).filter(isStop);
 }
 
 // Whether no control holds the focus: it has fallen to the page itself.
