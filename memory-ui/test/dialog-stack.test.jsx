@@ -3,6 +3,7 @@ import {act, useState} from 'react';
 import {Dialog as MemoryDialog} from '../src/components/Dialog.jsx';
 import {Dialog as SettingsDialog} from '../src/settings/ui.jsx';
 import {openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
+import {press, tabs} from './keys.js';
 import {byText, click, historySettles, historyStepsLater, mount, type} from './render.jsx';
 
 settingsTestHooks();
@@ -83,4 +84,20 @@ test.each(
   await historySettles();
   expect(titles()).toEqual([]);
   expect(window.history.state.quorlMemoryDialog).toBeUndefined();
+});
+
+test('the focus goes into a dialog opened over another, stays there, and comes back to its opener in the one below', async () => {
+  view = await mount(<Nested Dialog={MemoryDialog} />);
+  const opener = byText(document.body, 'open inner');
+  expect(document.activeElement).toBe(opener);
+  await click(opener);
+  const inner = () => document.querySelectorAll('[role="dialog"]')[1];
+  expect(document.activeElement).toBe(byText(inner(), 'allow'));
+  const round = await tabs(2);
+  expect(round.every((element) => inner().contains(element))).toBe(true);
+
+  await click(byText(inner(), 'allow'));
+  await press('Escape');
+  expect(titles()).toEqual(['outer']);
+  expect(document.activeElement).toBe(opener);
 });

@@ -325,6 +325,39 @@ test('no English text reads a plural noun after a count of one', () => {
   expect(plural).toContain('files');
 });
 
+// With every value 1, a count form that reads the value of another position than its own reads
+// the same, so each position is read alone: 1 there and 2 at every other. The noun a count form
+// counts (the first word that differs between its forms: "file" and "files", "it" and "they")
+// must then be singular after each standalone "1" and plural after each "2", where it is the
+// first such noun before the next mark.
+const COUNT_FORM = /\{\d+\|([^|{}]*)\|([^|{}]*)\}/g;
+const counted = {one: new Set(), other: new Set()};
+for (const english of Object.values(EN)) {
+  for (const [, one, other] of english.matchAll(COUNT_FORM)) {
+    const [ones, others] = [one.split(' '), other.split(' ')];
+    const at = ones.findIndex((word, index) => word !== others[index]);
+    counted.one.add(ones[at]);
+    counted.other.add(others[at]);
+  }
+}
+
+test.each(Object.keys(EN).filter((key) => /\{\d+\|/.test(EN[key])))(
+  '“%s” counts each value by its own position',
+  (key) => {
+    useLanguage('en');
+    const positions = new Set(Array.from(key.matchAll(/\{(\d+)\}/g), ([, index]) => Number(index)));
+    const faults = [];
+    for (const position of positions) {
+      const text = tr(key, null, ...Array.from({length: 10}, (_, index) => (index === position ? 1 : 2)));
+      for (const [, number, words] of text.matchAll(/(?<![\w.])([12])((?: [a-z]+)+)/g)) {
+        const noun = words.trim().split(' ').find((word) => counted.one.has(word) || counted.other.has(word));
+        if (noun !== undefined && !counted[number === '1' ? 'one' : 'other'].has(noun)) faults.push(text);
+      }
+    }
+    expect(faults).toEqual([]);
+  },
+);
+
 test.each(['en', 'zh'])('times read on the 24-hour clock in %s', async (lang) => {
   const {formatTime} = await import('../src/format.js');
   useLanguage(lang);

@@ -1,7 +1,7 @@
-// Stacked dialogs, for Escape and for the back gesture. A key press reaches the window once,
+// Stacked dialogs, for Escape, Tab and the back gesture. A key press reaches the window once,
 // whichever dialog holds the focus (or none does), so the open dialogs are kept in the order they
-// opened and only the top one is asked to close. One that refuses (unsaved edits) stays on top,
-// and the dialogs under it stay open with it.
+// opened: only the top one is asked to close, and Tab goes round its controls alone. One that
+// refuses to close (unsaved edits) stays on top, and the dialogs under it stay open with it.
 //
 // While a dialog is open it has an entry in the page's history, so the back gesture asks it to
 // close; closing it otherwise takes its entry back out. A step back in history lands later (a
@@ -9,11 +9,13 @@
 // the closing one's entry instead of adding its own after a step back that is still on its way:
 // that step would land on the closing dialog's entry and read as the back gesture on the new one.
 // A dialog opened while such a step is on its way adds its entry once the step has landed.
-import {useEffect, useRef} from 'react';
+import {useCallback, useEffect, useRef} from 'react';
+import {isTabKey, keepTabInside} from './dialogFocus.js';
 
 export const DIALOG_KEY = 'quorlMemoryDialog';
 
-// The open dialogs in the order they opened: {id, close (a ref), entry (its history state)}.
+// The open dialogs in the order they opened: {id, close and element (refs), entry (its history
+// state)}.
 const layers = [];
 // Dialogs closed whose entries are still in the history, until the step back that removes them.
 const leaving = new Set();
@@ -28,7 +30,10 @@ function dialogsIn(state = window.history.state) {
 }
 
 function onKey(event) {
-  if (event.key === 'Escape') layers.at(-1)?.close.current();
+  const top = layers.at(-1);
+  if (!top) return;
+  if (event.key === 'Escape') top.close.current();
+  else if (isTabKey(event) && !event.defaultPrevented && top.element.current) keepTabInside(event, top.element.current);
 }
 
 function onPop() {
@@ -104,13 +109,17 @@ function leave(layer) {
   queueMicrotask(takeBackClosed);
 }
 
-// Registers an open dialog: Escape and the back gesture ask `onClose` when it is the top one.
-export function useDialogLayer(onClose) {
+// Registers an open dialog, whose element `element` (a ref) holds: Escape and the back gesture
+// ask `onClose` when it is the top one, and Tab stays among its controls. Answers a function that
+// tells whether it is the top one.
+export function useDialogLayer(onClose, element) {
   const close = useRef(onClose);
   close.current = onClose;
+  const layer = useRef(null);
   useEffect(() => {
-    const layer = {id: `${Date.now()}-${Math.random()}`, close, entry: null};
-    enter(layer);
-    return () => leave(layer);
+    layer.current = {id: `${Date.now()}-${Math.random()}`, close, element, entry: null};
+    enter(layer.current);
+    return () => leave(layer.current);
   }, []);
+  return useCallback(() => layer.current !== null && layers.at(-1) === layer.current, []);
 }

@@ -2,6 +2,7 @@
 import {useState} from 'react';
 import {tr} from '../i18n.js';
 import {navigate} from '../router.js';
+import {TabList, TabPanel} from '../components/Tabs.jsx';
 import {FilesTab} from './FilesTab.jsx';
 import {RecordEditor} from './RecordEditor.jsx';
 import {RecordsTab} from './RecordsTab.jsx';
@@ -28,23 +29,19 @@ export function MemoryPage({route}) {
           </button>
         </div>
       </div>
-      <div className="tabs" role="tablist">
-        {TABS.map(([id, label]) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={tab === id}
-            onClick={() => navigate('memory', {tab: id}, {replace: !route.reading})}
-          >
-            {tr(label)}
-          </button>
-        ))}
-      </div>
-      {tab === 'files' && <FilesTab route={route} />}
-      {tab === 'records' && <RecordsTab />}
-      {tab === 'skills' && <SkillsTab />}
-      {tab === 'suggestions' && <SuggestionsTab />}
+      <TabList
+        name="memory"
+        label={tr('记忆')}
+        tabs={TABS.map(([id, label]) => [id, tr(label)])}
+        chosen={tab}
+        onChoose={(id) => navigate('memory', {tab: id}, {replace: !route.reading})}
+      />
+      <TabPanel name="memory" chosen={tab}>
+        {tab === 'files' && <FilesTab route={route} />}
+        {tab === 'records' && <RecordsTab />}
+        {tab === 'skills' && <SkillsTab />}
+        {tab === 'suggestions' && <SuggestionsTab />}
+      </TabPanel>
       {writing && <RecordEditor onClose={() => setWriting(false)} />}
     </section>
   );

@@ -1,0 +1,37 @@
+// Key presses for the page tests, sent to the focused element as the engine sends them. The
+// test's document does not move the focus by itself: a Tab that no handler took moves it to the
+// next control in the page's order (Shift+Tab to the previous), as the engine would.
+import {act} from 'react';
+
+const FOCUSABLE = 'button, input, select, textarea, summary, a[href], [tabindex]';
+
+function tabOrder() {
+  return Array.from(document.querySelectorAll(FOCUSABLE)).filter(
+    (element) => element.tabIndex >= 0 && !element.disabled && element.type !== 'hidden' && !element.closest('[hidden]'),
+  );
+}
+
+// `key` as the event names it; {shift} holds Shift; {code} is the key's code when it differs
+// from its name (WebKitGTK names Shift+Tab "Unidentified", its code "Tab").
+export async function press(key, {shift = false, code = key} = {}) {
+  const target = document.activeElement ?? document.body;
+  const event = new KeyboardEvent('keydown', {key, code, shiftKey: shift, bubbles: true, cancelable: true});
+  await act(async () => {
+    target.dispatchEvent(event);
+  });
+  if (code !== 'Tab' || event.defaultPrevented) return;
+  const order = tabOrder();
+  const at = order.indexOf(document.activeElement);
+  const next = shift ? (at <= 0 ? order.length - 1 : at - 1) : (at + 1) % order.length;
+  await act(async () => order[next]?.focus());
+}
+
+// Presses Tab `times` times; answers the focused element after each press.
+export async function tabs(times, options) {
+  const stops = [];
+  for (let count = 0; count < times; count += 1) {
+    await press('Tab', options);
+    stops.push(document.activeElement);
+  }
+  return stops;
+}

@@ -1,0 +1,203 @@
+// The project-memory pages by the keyboard alone, in the real client: each dialog opened by
+// Return takes the focus to its first field, Tab and Shift+Tab go round its own controls, and
+// Escape gives the focus back to the button that opened it; the app lock's recovery code takes
+// the focus once the PIN is saved; the memory page's tabs follow the arrow keys. Keys are
+// pressed on the real keyboard (XTest through xdotool), since the driver's input commands are
+// not available with this engine, and this engine names some key presses in its own way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "harness/xdotool.h"
+#include "memory/memory_world.h"
+
+namespace quorl::e2e {
+namespace {
+
+#define ASSERT_OK(expr)                                                   \
+  do {                                                                    \
+    auto quorl_result_ = (expr);                                          \
+    ASSERT_TRUE(quorl_result_) << #expr << ": " << quorl_result_.error(); \
+  } while (0)
+
+// The focused element, told apart as the tests need it: in the top dialog or on the page, and
+// its field's label or its own text ("body" when no control has it).
+constexpr std::string_view kFocused = R"(
+  const active = document.activeElement;
+  if (!active || active === document.body) return 'body';
+  const dialogs = document.querySelectorAll('[role=dialog]');
+  const top = dialogs[dialogs.length - 1];
+  const place = top && top.contains(active) ? 'dialog' : active === top ? 'dialog itself' : 'page';
+  const label = active.closest('label');
+  const named = label ? label.querySelector('span') : active;
+  return place + ' ' + (named ? named.textContent.trim() : active.tagName.toLowerCase());
+)";
+
+// Records, at every key's release but a modifier's, the element that then has the focus: a key's
+// whole effect on the focus has come about by its release, and the page sees the keys in order.
+constexpr std::string_view kRecordKeys = R"(
+  window.keysSeen = [];
+  if (!window.recordingKeys) {
+    window.recordingKeys = true;
+    document.addEventListener('keyup', (event) => {
+      if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) window.keysSeen.push(window.describeFocus());
+    }, true);
+  }
+)";
+
+class KeyboardE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = memory_.open_workspace();
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_OK(memory_.open_memory_from_workspace());
+  }
+
+  // Presses keys on the real keyboard into the client's window, one after the other (xdotool's
+  // key names: "Return", "Tab", "shift+Tab"), and answers the focused element after each.
+  std::vector<std::string> keys(const std::vector<std::string>& pressed) {
+    auto seen = press(pressed);
+    EXPECT_TRUE(seen) << (seen ? "" : seen.error());
+    return seen ? *seen : std::vector<std::string>{};
+  }
+
+  Result<std::vector<std::string>> press(const std::vector<std::string>& pressed) {
+    QUORL_TRY(memory_.script("window.describeFocus = () => { " + std::string(kFocused) + " };\n" +
+                             std::string(kRecordKeys)));
+    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
+    if (!window || window->empty())
+      return fail("no client window: " + (window ? "" : window.error()));
+    const std::string id = window->substr(0, window->find('\n'));
+    QUORL_TRY(xdotool({"windowfocus", "--sync", id}));
+    std::vector<std::string> args{"key", "--delay", "80"};
+    args.insert(args.end(), pressed.begin(), pressed.end());
+    QUORL_TRY(xdotool(args));
+    QUORL_TRY(memory_.wait_for("return window.keysSeen.length >= arguments[0];",
+                               json::array({pressed.size()})));
+    auto seen = QUORL_TRY(memory_.script("return window.keysSeen;"));
+    return seen.get<std::vector<std::string>>();
+  }
+
+  std::string focused() {
+    auto value = memory_.script(kFocused);
+    return value ? value->get<std::string>() : "error: " + value.error();
+  }
+
+  // Puts the focus on the first enabled element matching `css` whose text is `text`.
+  void focus(std::string_view text, std::string_view css = "button") {
+    auto found = memory_.wait_for(
+        "const [css, text] = arguments;"
+        "const found = Array.from(document.querySelectorAll(css))"
+        "    .find((e) => e.textContent.trim() === text && !e.disabled);"
+        "if (found) found.focus();"
+        "return found !== undefined && document.activeElement === found;",
+        json::array({css, text}));
+    ASSERT_TRUE(found) << "cannot focus " << text << ": " << found.error();
+  }
+
+  // How many controls the top dialog has for Tab to stop at.
+  int dialog_controls() {
+    auto count = memory_.script(R"(
+      const dialogs = document.querySelectorAll('[role=dialog]');
+      const top = dialogs[dialogs.length - 1];
+      return Array.from(top.querySelectorAll('button, input, select, textarea, a[href], [tabindex]'))
+          .filter((e) => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length > 0).length;
+    )");
+    EXPECT_TRUE(count) << count.error();
+    return count ? count->get<int>() : 0;
+  }
+
+  // Return on the button `opener` opens a dialog on its field `field`; a round of Tab, and
+  // Shift+Tab from its ×, stay in it; Escape closes it and gives the focus back to `opener`.
+  void round_trip(std::string_view opener, std::string_view field) {
+    SCOPED_TRACE(std::string(opener));
+    ASSERT_NO_FATAL_FAILURE(focus(opener));
+    const std::string on_field = "dialog " + std::string(field);
+    EXPECT_EQ(keys({"Return"}), std::vector<std::string>{on_field});
+    ASSERT_OK(memory_.wait_for("return document.querySelector('[role=dialog]') !== null;",
+                               json::array()));
+    // Twice as many presses as the dialog has controls (a date field takes one per part).
+    const auto round = keys(std::vector<std::string>(2 * dialog_controls(), "Tab"));
+    for (const auto& stop : round) EXPECT_TRUE(stop.starts_with("dialog ")) << stop;
+    EXPECT_NE(std::ranges::find(round, on_field), round.end())
+        << "Tab never came round: " << testing::PrintToString(round);
+    ASSERT_NO_FATAL_FAILURE(focus("×", "[role=dialog] .dialog-head button"));
+    const auto back = keys({"shift+Tab"});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back.front().starts_with("dialog ") && back.front() != "dialog ×") << back.front();
+    EXPECT_EQ(keys({"Escape"}), std::vector<std::string>{"page " + std::string(opener)});
+    EXPECT_TRUE(memory_.wait_for("return document.querySelector('[role=dialog]') === null;",
+                                 json::array()));
+  }
+
+  void open_settings() {
+    ASSERT_OK(memory_.load_memory("#settings"));
+    ASSERT_OK(memory_.wait_text("默认即可使用；需要时再改。"));
+  }
+
+  // Return on "高级" unfolds the block with the projects and the app lock.
+  void open_advanced() {
+    ASSERT_NO_FATAL_FAILURE(focus("高级", "summary"));
+    keys({"Return"});
+    ASSERT_OK(memory_.wait_for("return document.querySelector('details.set-advanced-block').open;",
+                               json::array()));
+  }
+
+  MemoryWorld memory_;
+};
+
+TEST_F(KeyboardE2E, TheMemoryDialogsHoldTheFocusAndGiveItBackToTheirOpener) {
+  ASSERT_OK(memory_.load_memory("#memory"));
+  ASSERT_NO_FATAL_FAILURE(round_trip("记一条", "标题"));
+
+  // The tabs: one stop, the arrow keys, Home and End choose and focus.
+  ASSERT_NO_FATAL_FAILURE(focus("资料", "[role=tab]"));
+  EXPECT_EQ(keys({"Right", "End", "Home", "Left"}),
+            (std::vector<std::string>{"page 记录", "page 待确认", "page 资料", "page 待确认"}));
+  EXPECT_TRUE(
+      memory_.wait_for("const tab = document.querySelector('[role=tab][aria-selected=true]');"
+                       "const panel = document.querySelector('[role=tabpanel]');"
+                       "return tab.textContent === '待确认' && tab.tabIndex === 0 &&"
+                       "    panel.getAttribute('aria-labelledby') === tab.id &&"
+                       "    document.querySelectorAll('[role=tab][tabindex=\"0\"]').length === 1;",
+                       json::array()));
+
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_NO_FATAL_FAILURE(round_trip("设置备份", "连接名称"));
+  ASSERT_NO_FATAL_FAILURE(round_trip("添加文件夹", "资料库名称"));
+  ASSERT_NO_FATAL_FAILURE(open_advanced());
+  ASSERT_NO_FATAL_FAILURE(round_trip("新建项目", "资料库"));
+}
+
+TEST_F(KeyboardE2E, TheRecoveryCodeTakesTheFocusOnceThePinIsSaved) {
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_NO_FATAL_FAILURE(open_advanced());
+  ASSERT_NO_FATAL_FAILURE(focus("启用应用锁"));
+  EXPECT_EQ(keys({"Return"}), std::vector<std::string>{"dialog 新的四位 PIN"});
+  EXPECT_EQ(keys({"2", "5", "8", "0", "Tab", "2", "5", "8", "0"}).back(), "dialog 再次输入 PIN");
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("请保存新的恢复码"));
+  auto kept =
+      memory_.wait_for("return window.describeFocus() === 'dialog 我已保存恢复码';", json::array());
+  ASSERT_TRUE(kept) << "the focus is on " << focused();
+  // "完成" waits for the box: the round is the ×, "复制恢复码" and the box.
+  EXPECT_EQ(keys({"Tab", "Tab", "Tab"}),
+            (std::vector<std::string>{"dialog ×", "dialog 复制恢复码", "dialog 我已保存恢复码"}));
+  // Done, the focus goes to the first of the buttons that took the place of "启用应用锁".
+  EXPECT_EQ(keys({"space", "Tab", "Return"}),
+            (std::vector<std::string>{"dialog 我已保存恢复码", "dialog 完成", "page 立即锁定"}));
+}
+
+TEST_F(KeyboardE2E, EscapeOnTurningTheAppLockOffGivesTheFocusBack) {
+  auto set_up = memory_.brain(
+      "setupAppLock", json::array({{{"pin", "2580"}, {"confirmPin", "2580"}, {"idleMinutes", 0}}}));
+  ASSERT_TRUE(set_up) << set_up.error();
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_NO_FATAL_FAILURE(open_advanced());
+  ASSERT_NO_FATAL_FAILURE(focus("关闭应用锁"));
+  EXPECT_EQ(keys({"Return", "Escape"}),
+            (std::vector<std::string>{"dialog 当前 PIN", "page 关闭应用锁"}));
+}
+
+}  // namespace
+}  // namespace quorl::e2e
