@@ -7,6 +7,7 @@ import {lineDifference, skillDisplay} from '../src/memory/skillCatalog.js';
 import {SkillDetail} from '../src/memory/SkillDetail.jsx';
 import {resetSnapshotState} from '../src/snapshot.js';
 import {fakeClient, fixture} from './fake-client.js';
+import {press} from './keys.js';
 import {byText, click, hasText, mount, settle, type} from './render.jsx';
 
 let view = null;
@@ -56,6 +57,20 @@ async function openDetail(handlers = {}) {
   await settle();
   return client;
 }
+
+test('the detail’s tabs follow the arrow keys and name their panel', async () => {
+  await openDetail();
+  const tab = (text) => byText(view.container, text);
+  tab('技能正文').focus();
+  await press('ArrowRight');
+  await settle();
+  expect(document.activeElement).toBe(tab('配套资源'));
+  expect(tab('配套资源').getAttribute('aria-selected')).toBe('true');
+  expect(view.container.querySelector('[role="tabpanel"]').getAttribute('aria-labelledby')).toBe(tab('配套资源').id);
+  await press('End');
+  expect(document.activeElement).toBe(tab('用于当前任务'));
+  expect(tab('技能正文').tabIndex).toBe(-1);
+});
 
 test('resources outside the skill’s folder are refused without a request', async () => {
   const entries = [

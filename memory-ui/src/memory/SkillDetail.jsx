@@ -6,6 +6,7 @@ import {errorText, tr, useLanguage} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
 import {Dialog} from '../components/Dialog.jsx';
 import {Markdown} from '../components/Markdown.jsx';
+import {TabList, TabPanel} from '../components/Tabs.jsx';
 import {useNotices} from '../notices.jsx';
 import {bumpRefresh} from '../snapshot.js';
 import {skillReadability} from '../access/accessModel.js';
@@ -375,17 +376,17 @@ export function SkillDetail({skill, onClose}) {
       <p className="footnote mono">
         {skill.libraryName} · {skill.path}
       </p>
-      <div className="tabs" role="tablist">
-        {[
+      <TabList
+        name="skill"
+        label={shown.title}
+        tabs={[
           ['body', tr('技能正文')],
           ['resources', tr('配套资源')],
           ['task', tr('用于当前任务')],
-        ].map(([id, label]) => (
-          <button key={id} type="button" role="tab" aria-selected={tab === id} onClick={() => setTab(id)}>
-            {label}
-          </button>
-        ))}
-      </div>
+        ]}
+        chosen={tab}
+        onChoose={setTab}
+      />
       {refusal && <p className="message warning">{refusal}</p>}
       {error && <p className="message error">{errorText(error)}</p>}
       {(detail?.warnings ?? []).map((warning) => (
@@ -393,20 +394,22 @@ export function SkillDetail({skill, onClose}) {
           {String(warning)}
         </p>
       ))}
-      {tab === 'body' && (
-        <BodyTab
-          skill={skill}
-          detail={detail}
-          onSaved={load}
-          editor={editor}
-          setEditor={(value) => {
-            setRefusal(null);
-            setEditor(value);
-          }}
-        />
-      )}
-      {tab === 'resources' && <ResourcesTab skill={skill} />}
-      {tab === 'task' && <TaskTab skill={skill} />}
+      <TabPanel name="skill" chosen={tab}>
+        {tab === 'body' && (
+          <BodyTab
+            skill={skill}
+            detail={detail}
+            onSaved={load}
+            editor={editor}
+            setEditor={(value) => {
+              setRefusal(null);
+              setEditor(value);
+            }}
+          />
+        )}
+        {tab === 'resources' && <ResourcesTab skill={skill} />}
+        {tab === 'task' && <TaskTab skill={skill} />}
+      </TabPanel>
     </Dialog>
   );
 }
