@@ -108,7 +108,7 @@ let sheetOpener = null;
 function showSheet(sheet) {
   if (sheet.open) return;
   const active = document.activeElement;
-  const onPage = !focusOnNoControl(active) && !sheet.contains(active);
+  const onPage = !focusWaiting(active) && !sheet.contains(active);
   sheetOpener = onPage ? focusRecord(active) : focusAwaited;
   sheet.showModal();
 }
@@ -124,7 +124,7 @@ function onSheetClosed() {
   const opener = sheetOpener;
   sheetOpener = null;
   const active = document.activeElement;
-  const lost = focusOnNoControl(active) || sheet.contains(active);
+  const lost = focusWaiting(active) || sheet.contains(active);
   if (opener && lost) focusAgain(opener);
 }
 
