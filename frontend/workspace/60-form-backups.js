@@ -67,7 +67,7 @@ FORMS.backups = {
     });
     // This form has only "完成" at its foot, and its error line above the list.
     form.querySelector(":scope > .form-error").remove();
-    form.querySelector(".sheet-foot").replaceChildren(quorlEl("span", {class: "grow"}), submitButton("完成"));
+    form.querySelector(".sheet-foot").replaceChildren(quorlEl("span", {class: "grow"}), sheetActions(submitButton("完成")));
     return form;
   },
   submit() {
