@@ -97,7 +97,16 @@
       } finally {
         cancelLogin.hidden = true;
       }
+      focusPasswordAfterSignIn();
     });
+  }
+
+  // Signed in, the sign-in buttons are hidden and the password field shows: the focus, left on
+  // a hidden button or fallen to the page's body, goes to the field, which is what comes next.
+  function focusPasswordAfterSignIn() {
+    if (unlock.hidden) return;
+    const active = document.activeElement;
+    if (!active || active === document.body || active.closest("[hidden]")) password.focus();
   }
 
   // After the workspace opened: the web view's storage starts empty but for the language.

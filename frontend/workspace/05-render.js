@@ -51,13 +51,29 @@ function typingInPage(page) {
 // identifier, or else by what it does and on what (its data attributes) and its place among
 // the controls that share them, since an environment's "启动" stands both in its row and in the
 // detail card. The label may change meanwhile ("启动" becomes "取消"): the control stays the same.
-const FOCUS_DATA = Object.freeze(["action", "id", "url", "section", "memoryPage", "tab", "group", "value", "lang"]);
+const FOCUS_DATA = Object.freeze([
+  "action", "id", "url", "section", "memoryPage", "tab", "group", "value", "lang", "backup", "backupId", "focusHolder",
+]);
 
 // The elements a user can move the focus to, of which a control's neighbours are counted.
 const FOCUSABLE = "button, input, select, textarea, summary, a[href], [tabindex]";
 
+// Controls that destroy something: the focus goes to one only by the user's own move, never in
+// place of a control that went.
+const DESTRUCTIVE = ".danger, .danger-filled";
+
+// The blocks of the page area that hold the focus when their control cannot: the control went
+// with its row (a deleted node), or it cannot take the focus now (the launch button that stays
+// off while launching is). Rows are told apart by their place in their list, so a deleted row's
+// focus goes to the row that took its place. They take the focus from the page only (tabindex -1),
+// never by Tab. The page's heading holds it for a control in no such block or in a row that is
+// gone with the rest of its list, and the page area itself on a section without a heading.
+const HOLDER = "[data-focus-holder]";
+const PAGE_HOLDER = '#page [data-focus-holder="heading"]';
+
 // A control that was disabled by the redraw (a command runs) cannot take the focus back: it gets
 // it once a later redraw enables it again, unless the user has put the focus elsewhere meanwhile.
+// Meanwhile its block holds the focus (`holding`), so the focus never falls to the page's body.
 let focusAwaited = null;
 
 function focusSelector(element) {
@@ -69,13 +85,24 @@ function focusSelector(element) {
 }
 
 // Where a control stands, so that a later drawing can find it again: its selector and its place
-// among the controls that match it, its caret, and the same for its nearest neighbours in its
-// group (the previous one first), which take its place when it goes.
+// among the controls that match it, its caret, the same for its nearest neighbours in its group
+// (the previous one first), which take its place when it goes, and the block that holds the
+// focus when neither can take it.
 function focusRecord(element) {
   const selector = focusSelector(element);
   if (!selector) return null;
   const caret = typeof element.selectionStart === "number" ? [element.selectionStart, element.selectionEnd] : null;
-  return {element, selector, place: placeOf(element, selector), caret, neighbours: neighboursOf(element)};
+  const neighbours = element.matches(HOLDER) ? [] : neighboursOf(element);
+  return {element, selector, place: placeOf(element, selector), caret, neighbours, holder: holderOf(element)};
+}
+
+// The block that holds a control's focus, by its kind and place; null outside the page area.
+function holderOf(element) {
+  if (!element.closest("#page")) return null;
+  const block = element.closest(HOLDER);
+  if (!block) return {selector: PAGE_HOLDER, place: 0};
+  const selector = `[data-focus-holder="${CSS.escape(block.dataset.focusHolder)}"]`;
+  return {selector, place: placeOf(block, selector)};
 }
 
 function placeOf(element, selector) {
@@ -87,7 +114,7 @@ function neighboursOf(element) {
   const at = group.indexOf(element);
   const nearest = (controls) => {
     for (const control of controls) {
-      const selector = focusSelector(control);
+      const selector = control.matches(DESTRUCTIVE) ? null : focusSelector(control);
       if (selector) return {selector, place: placeOf(control, selector)};
     }
     return null;
@@ -95,14 +122,23 @@ function neighboursOf(element) {
   return [nearest(group.slice(0, Math.max(at, 0)).reverse()), nearest(group.slice(at + 1))].filter(Boolean);
 }
 
-// Whether no control holds the focus: it has fallen to the page itself.
+// Whether no control holds the focus: it has fallen to the page itself, or it stays on a control
+// of the closed dialog (the engine moves it out only at a later update of the page).
 function focusOnNoControl(active = document.activeElement) {
-  return !active || active === document.body || active === document.documentElement;
+  if (!active || active === document.body || active === document.documentElement) return true;
+  const dialog = active.closest("dialog");
+  return dialog !== null && !dialog.open;
+}
+
+// Whether the focus only waits for a control: on no control, or on the block that holds it for
+// a control that cannot take it yet.
+function focusWaiting(active = document.activeElement) {
+  return focusOnNoControl(active) || (focusAwaited !== null && active === focusAwaited.holding);
 }
 
 function noteFocus() {
   const active = document.activeElement;
-  if (focusOnNoControl(active)) return focusAwaited;
+  if (focusWaiting(active)) return focusAwaited;
   focusAwaited = null;
   return focusRecord(active);
 }
@@ -113,19 +149,27 @@ function restoreFocus(focus) {
 }
 
 // Gives the focus to the noted control as found again, or to what took its place; a control
-// found disabled gets it later (see focusAwaited).
+// found disabled gets it later (see focusAwaited), and its block holds it meanwhile, as it does
+// for a control that went with nothing to take its place.
 function focusAgain(focus) {
   const found = focus.element.isConnected ? {element: focus.element, same: true} : findAgain(focus);
-  if (!found) {
-    focusAwaited = null;
-    return;
+  if (found) {
+    found.element.focus({preventScroll: true});
+    if (document.activeElement === found.element) {
+      focusAwaited = null;
+      if (found.same) placeCaret(found.element, focus.caret);
+      return;
+    }
   }
-  const element = found.element;
-  element.focus({preventScroll: true});
-  focusAwaited = document.activeElement === element ? null : {...focus, element};
-  if (focusAwaited || !found.same || !focus.caret || typeof element.setSelectionRange !== "function") return;
+  const holder = holderAgain(focus);
+  if (holder) holder.focus({preventScroll: true});
+  focusAwaited = found ? {...focus, element: found.element, holding: document.activeElement === holder ? holder : null} : null;
+}
+
+function placeCaret(element, caret) {
+  if (!caret || typeof element.setSelectionRange !== "function") return;
   try {
-    element.setSelectionRange(focus.caret[0], focus.caret[1]);
+    element.setSelectionRange(caret[0], caret[1]);
   } catch {
     // Only text-like inputs keep a caret.
   }
@@ -141,7 +185,16 @@ function findAgain(focus) {
     const element = document.querySelectorAll(neighbour.selector)[neighbour.place];
     if (element) return {element, same: false};
   }
-  return same.length ? {element: same[same.length - 1], same: false} : null;
+  const elsewhere = same[same.length - 1];
+  return elsewhere && !elsewhere.matches(DESTRUCTIVE) ? {element: elsewhere, same: false} : null;
+}
+
+// The block that holds the focus in the new drawing: the control's own, or the row that took its
+// place; else the page's heading, or the page area.
+function holderAgain(focus) {
+  if (!focus.holder) return null;
+  const block = document.querySelectorAll(focus.holder.selector)[focus.holder.place];
+  return block || document.querySelector(PAGE_HOLDER) || document.getElementById("main");
 }
 
 function sectionContent() {

@@ -45,8 +45,10 @@ function confirmBox(title, body, actionLabel) {
           "div",
           {class: "sheet-foot"},
           quorlEl("span", {class: "grow"}),
-          quorlEl("button", {type: "button", class: "btn", "data-action": "confirm-no"}, T("取消")),
-          quorlEl("button", {type: "button", class: "btn danger-filled", "data-action": "confirm-yes"}, nodesOf(actionLabel)),
+          sheetActions(
+            quorlEl("button", {type: "button", class: "btn", "data-action": "confirm-no"}, T("取消")),
+            quorlEl("button", {type: "button", class: "btn danger-filled", "data-action": "confirm-yes"}, nodesOf(actionLabel)),
+          ),
         ),
       ),
     );
@@ -65,6 +67,12 @@ function sheetHead(title, subtitle) {
     quorlEl("div", {class: "sheet-head-text"}, quorlEl("h2", {class: "sheet-title"}, title), subtitle ? quorlEl("p", {class: "sheet-sub"}, subtitle) : null),
     quorlEl("button", {type: "button", class: "link sheet-close", "data-action": "close-sheet", "aria-label": tx("关闭"), title: tx("关闭")}, "×"),
   );
+}
+
+// The buttons of the dialog's foot, kept together at the end of one line: a foot note that does
+// not fit beside them takes its own line above them rather than leaving a button alone below.
+function sheetActions(...buttons) {
+  return quorlEl("span", {class: "sheet-actions"}, ...buttons);
 }
 
 // A form's "取消" and the × of any dialog.
@@ -108,7 +116,7 @@ let sheetOpener = null;
 function showSheet(sheet) {
   if (sheet.open) return;
   const active = document.activeElement;
-  const onPage = !focusOnNoControl(active) && !sheet.contains(active);
+  const onPage = !focusWaiting(active) && !sheet.contains(active);
   sheetOpener = onPage ? focusRecord(active) : focusAwaited;
   sheet.showModal();
 }
@@ -124,7 +132,7 @@ function onSheetClosed() {
   const opener = sheetOpener;
   sheetOpener = null;
   const active = document.activeElement;
-  const lost = focusOnNoControl(active) || sheet.contains(active);
+  const lost = focusWaiting(active) || sheet.contains(active);
   if (opener && lost) focusAgain(opener);
 }
 

@@ -2,12 +2,18 @@
 
 const SHIELD_ICON = "M12 3l7 3v5c0 4.6-3 8.4-7 10-4-1.6-7-5.4-7-10V6z";
 
-// The page title with its subtitle and the buttons on its right.
+// The page title with its subtitle and the buttons on its right. The title holds the focus for
+// a control of the page that went (see HOLDER).
 function pageHeading(title, subtitle, ...actions) {
   return quorlEl(
     "header",
     {class: "heading"},
-    quorlEl("div", {class: "heading-text"}, quorlEl("h1", {}, T(title)), subtitle ? quorlEl("p", {}, T(subtitle)) : null),
+    quorlEl(
+      "div",
+      {class: "heading-text"},
+      quorlEl("h1", {tabindex: "-1", "data-focus-holder": "heading"}, T(title)),
+      subtitle ? quorlEl("p", {}, T(subtitle)) : null,
+    ),
     actions.length ? quorlEl("div", {class: "heading-actions"}, ...actions) : null,
   );
 }

@@ -8,7 +8,7 @@ function detailCard(env) {
   const busy = busyNow();
   return quorlEl(
     "aside",
-    {class: "env-detail card", ...named},
+    {class: "env-detail card", ...named, tabindex: "-1", "data-focus-holder": "detail"},
     quorlEl("div", {class: "env-detail-head"}, quorlEl("h2", {}, String(env.name ?? "")), badge(T("环境详情"), "teal")),
     environmentDetails(env, session, active),
     session ? checksPanel(session, env.id) : statusBox(env, phase),

@@ -60,7 +60,7 @@ function channelEntry(channel) {
   const busy = busyNow();
   return quorlEl(
     "article",
-    {class: "item channel"},
+    {class: "item channel", tabindex: "-1", "data-focus-holder": "channel"},
     quorlEl(
       "div",
       {class: "item-head"},

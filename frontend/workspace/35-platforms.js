@@ -17,7 +17,7 @@ function platformEntry(platform) {
   const busy = busyNow();
   return quorlEl(
     "article",
-    {class: "item platform"},
+    {class: "item platform", tabindex: "-1", "data-focus-holder": "platform"},
     quorlEl(
       "div",
       {class: "item-head"},

@@ -129,20 +129,42 @@ async function sendForm(form, command, args, {keepInfo = false} = {}) {
   if (!keepInfo) hideFormError(form);
   const focused = form.contains(document.activeElement) ? document.activeElement : null;
   holdFormButtons(form, true, {keepCancel: true});
+  let refusal = "";
   const ok = await act(command, args, (message) => {
+    refusal = message;
     if (shownForm() === form) showFormError(message);
     else note("error", message);
   });
   holdFormButtons(form, false);
   if (ok && shownForm() === form) closeSheet();
-  else if (!ok) giveFocusBack(form, focused);
+  else if (!ok) giveFocusBack(form, focused, fieldNamedBy(form, refusal));
   return ok;
 }
 
-// A held button loses the focus, which would fall to the page's body: after a refusal the
-// control that had it gets it back, unless the user has put it elsewhere meanwhile.
-function giveFocusBack(form, element) {
-  if (!element || !element.isConnected || shownForm() !== form) return;
+// A held button loses the focus, which would fall to the page's body (in some engines it keeps
+// it while held). After a refusal that names a field, the field takes it; after any other, the
+// control that had it gets it back. Either only while the user has not put it elsewhere meanwhile.
+function giveFocusBack(form, element, named) {
+  if (shownForm() !== form) return;
   const active = document.activeElement;
-  if (focusOnNoControl(active) || active === sheetElement()) element.focus({preventScroll: true});
+  if (!focusOnNoControl(active) && active !== sheetElement() && active !== element) return;
+  if (named) focusField(named);
+  else if (element && element.isConnected) element.focus({preventScroll: true});
+}
+
+// The field a refusal of the core program names. It words them after the field's label, in
+// Chinese whatever the language of the page ("端口须为 1 到 65535 之间的整数"): the field whose
+// Chinese label (without a bracketed remark) the message starts with, the longest such label
+// where two would do; null when it names none.
+function fieldNamedBy(form, message) {
+  let named = null;
+  let length = 0;
+  for (const label of form.querySelectorAll(".field-label[data-key]")) {
+    const key = label.dataset.key.replace(/（[^）]*）$/, "");
+    const control = label.closest(".field")?.querySelector("input:not([type=hidden]), textarea, select");
+    if (!control || control.disabled || key.length <= length || !String(message).startsWith(key)) continue;
+    named = control;
+    length = key.length;
+  }
+  return named;
 }

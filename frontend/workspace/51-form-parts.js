@@ -14,8 +14,7 @@ function sheetForm(kind, record, {title, subtitle, fields, footNote, buttons}) {
       "div",
       {class: "sheet-foot"},
       quorlEl("span", {class: "grow foot-note"}, footNote ? T(footNote) : null),
-      quorlEl("button", {type: "button", class: "btn", "data-action": "close-sheet"}, T("取消")),
-      buttons,
+      sheetActions(quorlEl("button", {type: "button", class: "btn", "data-action": "close-sheet"}, T("取消")), buttons),
     ),
   );
   form.addEventListener("invalid", onFieldRefused, true);
@@ -32,9 +31,23 @@ function onFieldRefused(event) {
   const form = event.currentTarget;
   const first = [...form.elements].find((element) => element.willValidate && !element.validity.valid);
   if (first !== event.target) return;
-  first.closest("details")?.setAttribute("open", "");
   showFormError(fieldRefusal(form, first));
-  first.focus();
+  focusField(first);
+}
+
+// Gives a refused field the focus, its folded block unfolded first, and scrolls the whole field
+// into view: scrolled to by the focus alone, the field's label would stay hidden above it.
+function focusField(control) {
+  control.closest("details")?.setAttribute("open", "");
+  (control.closest(".field") || control).scrollIntoView({block: "nearest"});
+  control.focus({preventScroll: true});
+}
+
+// Refuses the form with `text`, which names its field `name`: that field takes the focus.
+function refuseField(form, name, text) {
+  showFormError(text);
+  const control = form.elements.namedItem(name);
+  if (control instanceof HTMLElement) focusField(control);
 }
 
 // Why a field is refused, naming it by its label; a form may word an empty field its own way
@@ -60,12 +73,13 @@ function submitButton(label, attrs = {}) {
   return quorlEl("button", {type: "submit", class: "btn primary", ...attrs}, T(label));
 }
 
-// A labelled control with an optional grey hint under it.
+// A labelled control with an optional grey hint under it. The label keeps its Chinese key, by
+// which the core program's refusals name the field (see fieldNamedBy).
 function field(label, control, hint) {
   return quorlEl(
     "label",
     {class: "field"},
-    quorlEl("span", {class: "field-label"}, T(label)),
+    quorlEl("span", {class: "field-label", "data-key": label}, T(label)),
     control,
     hint ? quorlEl("small", {class: "field-hint"}, T(hint)) : null,
   );

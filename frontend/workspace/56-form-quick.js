@@ -43,7 +43,7 @@ async function submitQuick({form, values, submitter}) {
   const image = node ? "" : values.qr;
   if (start && !canLaunch()) return showFormError(unavailableText());
   if (!node && !hasProxyCore()) return refuseWithoutCore(form);
-  if (!node && !image && values.link.trim() === "") return showFormError(tx("请粘贴节点链接，或选一张二维码图片。"));
+  if (!node && !image && values.link.trim() === "") return refuseField(form, "link", tx("请粘贴节点链接，或选一张二维码图片。"));
 
   showFormError(tx(node ? "正在创建……" : "正在导入节点并识别出口地区，约十几秒……"), true);
   S.busy = "env_quick";

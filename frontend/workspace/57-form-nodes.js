@@ -31,7 +31,7 @@ FORMS["node-import"] = {
   },
   submit({form, values}) {
     if (!hasProxyCore()) return showFormError(missingCoreText());
-    if (!values.qr && values.link.trim() === "") return showFormError(tx("请粘贴节点链接，或选一张二维码图片。"));
+    if (!values.qr && values.link.trim() === "") return refuseField(form, "link", tx("请粘贴节点链接，或选一张二维码图片。"));
     showFormError(tx("正在导入节点并识别出口地区，约十几秒……"), true);
     if (values.qr) return sendForm(form, "node_import_qr", {name: values.name, region: "", image: values.qr}, {keepInfo: true});
     return sendForm(form, "node_import", {name: values.name, region: "", link: values.link}, {keepInfo: true});
@@ -134,12 +134,12 @@ FORMS["node-auth"] = {
     if (values.source === "link") {
       if (values.qr) return sendForm(form, "node_auth", {id, mode: "qr", value: values.qr, username: ""});
       if (values.link.trim() !== "") return sendForm(form, "node_auth", {id, mode: "link", value: values.link, username: ""});
-      return showFormError(tx("请粘贴同一服务器的完整节点链接，或从二维码读取。"));
+      return refuseField(form, "link", tx("请粘贴同一服务器的完整节点链接，或从二维码读取。"));
     }
     if (values.none) return sendForm(form, "node_auth", {id, mode: "none", value: "", username: ""});
     if (values.username !== "" && values.password !== "") {
       return sendForm(form, "node_auth", {id, mode: "password", value: values.password, username: values.username});
     }
-    return showFormError(tx("请填写完整用户名和密码，或明确选择无需认证。"));
+    return refuseField(form, values.username === "" ? "username" : "password", tx("请填写完整用户名和密码，或明确选择无需认证。"));
   },
 };

@@ -67,7 +67,7 @@ FORMS.backups = {
     });
     // This form has only "完成" at its foot, and its error line above the list.
     form.querySelector(":scope > .form-error").remove();
-    form.querySelector(".sheet-foot").replaceChildren(quorlEl("span", {class: "grow"}), submitButton("完成"));
+    form.querySelector(".sheet-foot").replaceChildren(quorlEl("span", {class: "grow"}), sheetActions(submitButton("完成")));
     return form;
   },
   submit() {
@@ -112,16 +112,21 @@ const BACKUP_CONFIRMS = Object.freeze({
 
 const BACKUP_PROGRESS = Object.freeze({create: "正在备份环境资料……", restore: "正在核验并恢复资料……"});
 
-async function backupAction(action, env, backup) {
+async function backupAction(action, env, backup, pressed) {
   const environment = String(env.id);
   let argument = action === "create" || action === "archive" || action === "import" ? "" : String(backup ?? "");
   let folder = "";
   if (Object.hasOwn(BACKUP_CONFIRMS, action)) {
     const [title, body, label] = BACKUP_CONFIRMS[action];
+    const button = pressed ? focusRecord(pressed) : null;
     const answer = await confirmBox(tx(title), tx(body), tx(label));
     if (answer !== true) {
-      // "取消" (or Escape) goes back to the list; a dialog the page closed stays closed.
-      if (answer === false) openSheet("backups", findEnvironment(environment) || env);
+      // "取消" (or Escape) goes back to the list, with the focus on the button that asked; a
+      // dialog the page closed stays closed.
+      if (answer === false) {
+        openSheet("backups", findEnvironment(environment) || env);
+        focusInSheet(button);
+      }
       return;
     }
   }
@@ -145,6 +150,12 @@ async function backupAction(action, env, backup) {
   }
   openSheet("backups", current);
   if (kept !== null) showFormError(kept);
+}
+
+// Gives the focus to a control of the dialog shown anew, as its new drawing has it.
+function focusInSheet(record) {
+  const found = record ? findAgain(record) : null;
+  if (found && sheetElement().contains(found.element)) found.element.focus();
 }
 
 // The profile folder is made when it is missing, then shown; a failure stays in the form.

@@ -29,7 +29,7 @@ function nodeEntry(node) {
   const users = Array.isArray(node.usedBy) ? node.usedBy.map((name) => String(name)) : [];
   return quorlEl(
     "article",
-    {class: "item node"},
+    {class: "item node", tabindex: "-1", "data-focus-holder": "node"},
     quorlEl(
       "div",
       {class: "node-head"},

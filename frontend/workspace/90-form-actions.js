@@ -36,7 +36,7 @@ Object.assign(ACTIONS, {
   },
   backup: (button) => {
     const env = backupsEnvironment(button);
-    if (env) backupAction(button.dataset.backup, env, button.dataset.backupId || "");
+    if (env) backupAction(button.dataset.backup, env, button.dataset.backupId || "", button);
   },
   "device-binding": () => openSheet("device-binding"),
   "settings-browser-files": () => prepareBrowserFiles(),

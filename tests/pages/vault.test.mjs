@@ -96,6 +96,26 @@ test('a finished sign-in shows the account and the unlock form; switch signs out
   assert.equal((await seen(page)).form, false);
 });
 
+test('Return on a sign-in button that signs in gives the focus to the password field that comes', async () => {
+  for (const button of ['#login', '#register']) {
+    const login = deferred();
+    const page = await openVault({ account_login: () => login.promise });
+    await page.waitForSelector(`${button}:not(:disabled)`);
+    await page.focus(button);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#cancel-login:not([hidden])');
+    login.resolve(PROFILE);
+    await page.waitForSelector('#unlock:not([hidden])');
+    await page.waitForFunction(() => !document.getElementById('open').disabled);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'password', `${button}: the focus`);
+    // What the user types next is the password.
+    await page.keyboard.type(PASSWORD);
+    assert.equal(await page.inputValue('#password'), PASSWORD, button);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
 test('the open buttons send the password, the device proof and whether to bind, one open at a time', async () => {
   for (const [button, enroll] of [['#open', false], ['#bind', true]]) {
     const challenge = deferred();

@@ -54,8 +54,9 @@ function clientState(changes = {}) {
 const LOCKED = { protectionSetup: false, nativeControl: false, protectedLaunch: false, unavailableReason: '此 Mac 预览版尚未接通系统级网络保护，暂不能启动环境。请使用已完成验收的版本。' };
 
 // The workspace page on `section`, with the client state and any further commands scripted.
-async function workspace({ section = 'nodes', state = clientState(), commands = {}, language = 'zh' } = {}) {
+async function workspace({ section = 'nodes', state = clientState(), commands = {}, language = 'zh', viewport } = {}) {
   const page = await pages.open(`index.html?section=${section}`, {
+    viewport,
     commands: {
       state: () => state,
       native_heartbeat: () => null,
@@ -137,17 +138,17 @@ test('each form refuses what it cannot send, with its message, and sends nothing
     ['an environment without a name', 'environments', clientState(), editEnvironment, { name: '' },
       '请填写“环境名称”。', 'name'],
     ['a quick form without a link or a picture', 'environments', clientState({ nodes: [] }), 'quick-new', {},
-      '请粘贴节点链接，或选一张二维码图片。', null],
+      '请粘贴节点链接，或选一张二维码图片。', 'link'],
     ['a quick form for a new node without the network component', 'environments',
       clientState({ nodes: [], bundledCore: false }), 'quick-new', { link: 'ss://x' }, core, null],
     ['an import with a blank link', 'nodes', clientState(), 'node-import', { link: '  \n ' },
-      '请粘贴节点链接，或选一张二维码图片。', null],
+      '请粘贴节点链接，或选一张二维码图片。', 'link'],
     ['an import without the network component', 'nodes', clientState({ bundledCore: false }), 'node-import',
       { link: 'ss://x' }, core, null],
     ['a SOCKS5 credential with a user name but no password', 'nodes', clientState(), 'node-auth',
-      { username: 'alice' }, '请填写完整用户名和密码，或明确选择无需认证。', null],
+      { username: 'alice' }, '请填写完整用户名和密码，或明确选择无需认证。', 'password'],
     ['a link-node credential without a link', 'nodes', clientState({ nodes: [JP_NODE] }), 'node-auth', {},
-      '请粘贴同一服务器的完整节点链接，或从二维码读取。', null],
+      '请粘贴同一服务器的完整节点链接，或从二维码读取。', 'link'],
     ['a manual node with neither name nor host', 'nodes', clientState(), 'node-manual', {}, '请填写“节点名称”。', 'name'],
     ['a manual node without a host', 'nodes', clientState(), 'node-manual', { name: 'A' }, '请填写“服务器地址”。', 'host'],
     ['a manual node with a port that is not digits', 'nodes', clientState(), 'node-manual',
@@ -207,6 +208,68 @@ test('a refused field is named in English in the English interface', LIMIT, asyn
     assert.equal(await page.evaluate(() => document.activeElement.name), focused, `${name}: the focus`);
     assert.deepEqual(await page.evaluate(() => QuorlI18n.missing()), [], name);
     await page.close();
+  }
+});
+
+test('at the smallest window a refused field is scrolled into view with its label', LIMIT, async () => {
+  const port = '端口须为 1 到 65535 之间的整数';
+  const cases = [
+    // [name, language, fields to fill, the core program's refusal (null: the engine's), the field]
+    ['a name left empty', 'zh', { host: '198.51.100.4' }, null, 'name'],
+    ['a server address left empty', 'en', { name: 'Office' }, null, 'host'],
+    ['a port the core program refuses', 'zh', { name: '办公', host: '198.51.100.4', port: '0' }, port, 'port'],
+  ];
+  for (const [name, language, values, refusal, refused] of cases) {
+    const page = await workspace({
+      language, viewport: { width: 1080, height: 680 }, commands: { node_add: () => { throw refusal; } },
+    });
+    await openForm(page, 'node-manual');
+    await fill(page, values);
+    // The form scrolled to its end, where Return in the password field sends it.
+    const fields = sheet(page).locator('.sheet-fields');
+    await fields.evaluate((area) => { area.scrollTop = area.scrollHeight; });
+    await page.locator('#sheet [name="password"]').focus();
+    await page.keyboard.press('Enter');
+    await until(() => page.evaluate((field) => document.activeElement.name === field, refused), `${name}: the focus on ${refused}`);
+    const [area, label, control] = await page.evaluate((field) => {
+      const box = (element) => { const { top, bottom } = element.getBoundingClientRect(); return { top, bottom }; };
+      const input = document.querySelector(`#sheet [name="${field}"]`);
+      return [box(document.querySelector('#sheet .sheet-fields')), box(input.closest('.field').querySelector('.field-label')), box(input)];
+    }, refused);
+    assert.ok(label.top >= area.top && control.bottom <= area.bottom,
+      `${name}: the label (${label.top}–${label.bottom}) and field (to ${control.bottom}) within ${area.top}–${area.bottom}`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('the buttons of a dialog\'s foot stand together on one line, in both languages and at both sizes', LIMIT, async () => {
+  const dialogs = [
+    // [section, state, opener]
+    ['nodes', clientState(), 'node-auth'],
+    ['nodes', clientState({ nodes: [JP_NODE] }), 'node-auth'],
+    ['nodes', clientState(), 'node-import'],
+    ['nodes', clientState(), 'node-manual'],
+    ['nodes', clientState(), 'node-edit'],
+    ['environments', clientState(), 'quick-new'],
+    ['environments', clientState(), 'env-edit'],
+    ['environments', clientState(), 'env-remove'],
+    ['settings', clientState(), 'device-binding'],
+  ];
+  for (const viewport of [{ width: 1280, height: 820 }, { width: 1080, height: 680 }]) {
+    for (const language of ['zh', 'en']) {
+      for (const [section, state, opener] of dialogs) {
+        const what = `${opener} ${language} ${viewport.width}×${viewport.height}`;
+        const page = await workspace({ section, state, language, viewport });
+        await page.locator(`#page [data-action="${opener}"]`).first().click();
+        await page.locator('#sheet[open] .sheet-foot').waitFor();
+        const tops = await sheet(page).locator('.sheet-foot button').evaluateAll(
+          (buttons) => buttons.map((button) => [button.textContent, Math.round(button.getBoundingClientRect().top)]));
+        assert.ok(tops.length >= 2, `${what}: ${JSON.stringify(tops)}`);
+        assert.equal(new Set(tops.map(([, top]) => top)).size, 1, `${what}: ${JSON.stringify(tops)}`);
+        await page.close();
+      }
+    }
   }
 });
 
@@ -308,20 +371,53 @@ test('a form is sent once, and a refusal keeps it open with its input and the me
   page.expectNoErrors();
 });
 
-test('a refusal gives the keyboard back to the button that sent the form', LIMIT, async () => {
-  const answer = deferred();
-  const page = await workspace({ commands: { node_add: () => answer.promise } });
-  await openForm(page, 'node-manual');
-  await fill(page, { name: '办公', host: '198.51.100.4', password: 'kept' });
-  await page.locator('#sheet button[type=submit]').focus();
-  await page.keyboard.press('Enter');
-  await until(() => page.callsOf('node_add').length > 0, 'node_add');
-  answer.reject(new Error('节点名称不能为空'));
-  await until(() => errorLine(page).isVisible(), 'the refusal');
-  await until(() => page.locator('#sheet button[type=submit]').isEnabled(), 'the button back');
-  // Held while the command ran, the button lost the focus; it does not stay with the page's body.
-  assert.equal(await page.evaluate(() => document.activeElement.matches('#sheet button[type=submit]')), true);
-  page.expectNoErrors();
+test('Return on a save that is refused puts the focus on the field the refusal names, or back on the button', LIMIT, async () => {
+  const port = '端口须为 1 到 65535 之间的整数';
+  const address = '网站地址须以 http:// 或 https:// 开头';
+  const newPlatform = async (page) => {
+    await page.locator('#tab-platforms').click();
+    await openForm(page, 'platform-new');
+  };
+  const cases = [
+    // [name, language, section, state, opener, fields to fill, the core program's refusal (null:
+    //  the form's own), the message shown, the field then focused (null: the save button)]
+    ['an import with no link', 'zh', 'nodes', clientState(), 'node-import', {}, null,
+      '请粘贴节点链接，或选一张二维码图片。', 'link'],
+    ['credentials with nothing filled in', 'zh', 'nodes', clientState(), 'node-auth', {}, null,
+      '请填写完整用户名和密码，或明确选择无需认证。', 'username'],
+    ['credentials in English with nothing filled in', 'en', 'nodes', clientState(), 'node-auth', {}, null,
+      'Enter both user name and password, or choose explicitly that no credentials are needed.', 'username'],
+    ['a port the core program refuses', 'zh', 'nodes', clientState(), 'node-manual',
+      { name: '办公', host: '198.51.100.4', port: '0' }, port, port, 'port'],
+    ['a port refused in the English interface', 'en', 'nodes', clientState(), 'node-manual',
+      { name: 'Office', host: '198.51.100.4', port: '99999' }, port, port, 'port'],
+    ['a web address the core program refuses', 'zh', 'environments', clientState(), newPlatform,
+      { name: '新站', url: 'ftp://shop.example.com' }, address, address, 'url'],
+    ['a refusal that names no field', 'zh', 'nodes', clientState(), 'node-manual',
+      { name: '办公', host: '198.51.100.4' }, '凭据库不可用', '凭据库不可用', null],
+  ];
+  for (const [name, language, section, state, opener, values, refusal, shown, focused] of cases) {
+    const answer = deferred();
+    const refuse = () => answer.promise;
+    const page = await workspace({ section, state, language, commands: { node_add: refuse, platform_save: refuse } });
+    if (typeof opener === 'string') await openForm(page, opener);
+    else await opener(page);
+    await fill(page, values);
+    await page.locator('#sheet button[type=submit]').focus();
+    await page.keyboard.press('Enter');
+    if (refusal !== null) {
+      await until(() => page.calls.some((call) => ['node_add', 'platform_save'].includes(call.name)), `${name}: sent`);
+      answer.reject(new Error(refusal));
+    }
+    assert.deepEqual(await shownError(page), { text: shown, kind: 'error' }, name);
+    await until(() => page.locator('#sheet button[type=submit]').isEnabled(), `${name}: the button back`);
+    await settle(page);
+    // Held while the command ran, the button lost the focus; it does not stay with the page's body.
+    const expected = focused === null ? '#sheet button[type=submit]' : `#sheet [name="${focused}"]`;
+    assert.equal(await page.evaluate((css) => document.activeElement.matches(css), expected), true, `${name}: the focus on ${expected}`);
+    page.expectNoErrors();
+    await page.close();
+  }
 });
 
 test('the quick form closes, waits for the refreshed state, then starts the new environment', LIMIT, async () => {

@@ -22,6 +22,24 @@ const focused = (page) => page.evaluate(() => {
   ];
 });
 
+const isFocused = (page, css) => page.evaluate((selector) => document.activeElement === document.querySelector(selector), css);
+const sheetOpen = (page) => page.evaluate(() => document.getElementById('sheet').open);
+const sentNothingOf = (page, names) => page.calls.filter((call) => names.includes(call.name));
+
+// Waits until the page draws `text` in the element of `selector` (checked at each change of the
+// document): a wait for the page's own redraw, not for time.
+function drawn(page, selector, text) {
+  return page.evaluate(([css, expected]) => new Promise((done) => {
+    const holds = () => document.querySelector(css)?.textContent.includes(expected);
+    if (holds()) return done();
+    new MutationObserver((_, observer) => {
+      if (!holds()) return;
+      observer.disconnect();
+      done();
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  }), [selector, text]);
+}
+
 // A periodic read, and its redraw.
 async function periodicRead(page) {
   const reads = page.callsOf('state').length;
@@ -51,6 +69,28 @@ test('a redraw leaves the focus on the same control, whatever it is', async () =
     assert.deepEqual(await focused(page), before, control);
     assert.equal(await page.locator(control).evaluate((element) => element === document.activeElement), true, control);
   }
+});
+
+test('a control that goes hands the focus to its nearest neighbour that stays, never to a farther one', async () => {
+  // The apps offered beside an environment are those with a prepared copy: Codex goes when its
+  // copy does, and of the two options before it, "Claude Code" stands next to it.
+  const codex = (version) => clientState({
+    copies: [
+      { name: 'chrome', label: 'Google Chrome', kind: 'desktop', version: '126.0' },
+      { name: 'claude-code', label: 'Claude Code', kind: 'cli', version: '1.0' },
+      { name: 'codex', label: 'Codex', kind: 'cli', version },
+    ],
+  });
+  let state = codex('2.0');
+  const page = await openWorkspace(pages, { address: ENVIRONMENTS, commands: { state: () => state } });
+  const option = (value) => `.env-detail [data-group="app"][data-value="${value}"]`;
+  assert.deepEqual(await page.locator('.env-detail [data-group="app"]').allTextContents(), ['仅浏览器', 'Claude Code', 'Codex']);
+  await page.locator(option('codex')).focus();
+  state = codex(null);
+  await periodicRead(page);
+  assert.equal(await page.locator(option('codex')).count(), 0, 'Codex went');
+  assert.equal(await isFocused(page, option('claude-code')), true, 'the focus on "Claude Code"');
+  page.expectNoErrors();
 });
 
 test('Return on a focused "启动" starts the run, and Return again after a redraw cancels it', async () => {
@@ -159,9 +199,6 @@ test('the environment tabs are one Tab stop; the arrows, Home and End choose a t
   page.expectNoErrors();
 });
 
-const isFocused = (page, css) => page.evaluate((selector) => document.activeElement === document.querySelector(selector), css);
-const sheetOpen = (page) => page.evaluate(() => document.getElementById('sheet').open);
-const sentNothingOf = (page, names) => page.calls.filter((call) => names.includes(call.name));
 
 test('after a dialog, the focus goes to its opener as the page draws it anew, or to what took its place', async () => {
   const withoutPlatforms = { platforms: [], channels: [] };
@@ -187,12 +224,15 @@ test('after a dialog, the focus goes to its opener as the page draws it anew, or
     ['Escape after a run\'s event redrew the page', ENVIRONMENTS, [{}, {}], null, '.env-detail [data-action="env-edit"]', {},
       'Escape', null, '.env-detail [data-action="env-edit"]'],
   ];
+  // The state read after the save names another client version, which the sidebar shows: its
+  // drawing is the page's redraw after the save.
+  const savedVersion = '0.9.3';
   for (const [name, address, [before, after], step, opener, values, end, command, focus] of cases) {
     let saved = false;
     const page = await openWorkspace(pages, {
       address,
       commands: {
-        state: () => clientState(saved ? after : before),
+        state: () => clientState(saved ? { ...after, version: savedVersion } : before),
         [command ?? 'none']: () => { saved = true; return command === 'env_quick' ? `已创建环境。\n环境编号 ${ENV_JP}` : '已保存。'; },
       },
     });
@@ -203,15 +243,20 @@ test('after a dialog, the focus goes to its opener as the page draws it anew, or
     for (const [field, value] of Object.entries(values)) await page.locator(`#sheet [name="${field}"]`).fill(value);
     // A run's event redraws the page under the open dialog, as it may at any time.
     await page.fire('session', { id: ENV_JP, session: session({ running: false, stage: 0 }) });
+    await page.evaluate(() => {
+      window.dialogClosed = new Promise((done) => document.getElementById('sheet').addEventListener('close', done, { once: true }));
+    });
     if (end === 'Escape') {
       await page.keyboard.press('Escape');
     } else {
       await page.locator(end.slice('Enter:'.length)).focus();
       await page.keyboard.press('Enter');
-      await until(page, () => page.callsOf(command).length === 1, `${name}: ${command} sent`);
     }
-    await until(page, async () => !(await sheetOpen(page)), `${name}: the dialog closes`);
-    await until(page, () => isFocused(page, focus), `${name}: the focus on ${focus}`);
+    // The page has handled the dialog's close (its own listener comes first) and, after a save,
+    // drawn the state read that followed it; then the focus has come where it goes.
+    await page.evaluate(() => window.dialogClosed);
+    if (command) await drawn(page, '#foot-version', savedVersion);
+    assert.equal(await isFocused(page, focus), true, `${name}: the focus on ${focus}`);
     page.expectNoErrors();
     await page.close();
   }
@@ -275,7 +320,93 @@ test('Return on "停止" ends the run and leaves the focus on the launch control
   }
 });
 
-test('a confirmation opens on "取消", so Return twice destroys nothing', async () => {
+test('Return on "重试停止" while the host refuses heartbeats leaves the focus on the environment\'s card or entry', async () => {
+  const refused = '系统控制保活已失效';
+  const launchOff = { protectedLaunch: false, unavailableReason: refused };
+  const cases = [
+    // [address, the stop button, the launch control that stays off, the block that takes the focus]
+    [ENVIRONMENTS, '.env-detail [data-action="env-stop"]', '.env-detail [data-action="env-launch"]', '.env-detail'],
+    ['index.html?section=channels', '.channel [data-action="env-stop"]', '.channel [data-action="channel-launch"]', '.channel'],
+  ];
+  for (const [address, stop, launch, block] of cases) {
+    let sessions = { [ENV_US]: session({ stage: 5, admitted: true, stopping: true }) };
+    const page = await openWorkspace(pages, {
+      address,
+      commands: {
+        state: () => clientState({ sessions, runtime: launchOff }),
+        native_heartbeat: () => { throw refused; },
+        stop_environment: () => { sessions = { [ENV_US]: session({ stage: 5, admitted: true, running: false }) }; },
+      },
+    });
+    await page.clock.runFor(1000);
+    await settle(page);
+    assert.equal(await page.locator(stop).textContent(), '重试停止', address);
+    await page.locator(stop).focus();
+    await page.keyboard.press('Enter');
+    await until(page, () => page.callsOf('stop_environment').length === 1, `${address}: stop sent`);
+    await until(page, async () => (await page.locator(stop).count()) === 0, `${address}: "重试停止" goes`);
+    assert.equal(await page.locator(launch).isDisabled(), true, `${address}: the launch control stays off`);
+    assert.equal(await isFocused(page, block), true, `${address}: the focus on ${block}`);
+    // The focus stays there through the redraws and failed heartbeats that follow, and Tab goes
+    // on from there into the block.
+    await periodicRead(page);
+    await page.clock.runFor(1000);
+    await settle(page);
+    assert.equal(await isFocused(page, block), true, `${address}: the focus stays on ${block}`);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate((css) => document.querySelector(css).contains(document.activeElement), block), true,
+      `${address}: Tab goes on inside ${block}`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('after a confirmed deletion the focus goes to the next row of the list, or to its heading, never to a red button', async () => {
+  const spare = (n) => ({ id: `abababab-000${n}-4000-8000-000000000000`, name: `Spare ${n}`, region: 'us', kind: 'socks5', host: '127.0.0.9', port: 1080, usedBy: [] });
+  const cases = [
+    // [name, address, steps before, the delete button, the state before, the block focused after]
+    ['a node with a row after it', 'index.html?section=nodes', [], `[data-action="node-remove"][data-id="${spare(1).id}"]`,
+      { nodes: [spare(1), spare(2)] }, '#page article.node:nth-child(1)', 'Spare 2'],
+    ['the last node', 'index.html?section=nodes', [], `[data-action="node-remove"][data-id="${spare(2).id}"]`,
+      { nodes: [spare(1), spare(2)] }, '#page h1', '网络节点'],
+    ['the only node', 'index.html?section=nodes', [], `[data-action="node-remove"][data-id="${spare(1).id}"]`,
+      { nodes: [spare(1)] }, '#page h1', '网络节点'],
+    ['the selected environment', ENVIRONMENTS, [], `.env-detail [data-action="env-remove"][data-id="${ENV_US}"]`, {}, '.env-detail', 'Shop JP'],
+    ['a channel', 'index.html?section=channels', [], '[data-action="channel-remove"]', {}, '#page h1', '环境管理'],
+    ['a platform', ENVIRONMENTS, ['#tab-platforms'], '[data-action="platform-remove"]', { channels: [] }, '#page h1', '环境管理'],
+  ];
+  const removing = { node_remove: 'nodes', env_remove: 'environments', channel_remove: 'channels', platform_remove: 'platforms' };
+  for (const [name, address, steps, remove, before, block, shows] of cases) {
+    let state = clientState(before);
+    const commands = { state: () => state };
+    for (const [command, list] of Object.entries(removing)) {
+      commands[command] = ({ id }) => {
+        state = { ...state, [list]: state[list].filter((each) => each.id !== id) };
+        return '已删除。';
+      };
+    }
+    const page = await openWorkspace(pages, { address, commands });
+    for (const step of steps) await page.locator(step).click();
+    await page.locator(remove).focus();
+    // Return asks; Tab goes from "取消" to the red action, and Return confirms.
+    await page.keyboard.press('Enter');
+    await page.locator('#sheet [data-action="confirm-yes"]').waitFor();
+    await page.keyboard.press('Tab');
+    assert.equal(await isFocused(page, '#sheet [data-action="confirm-yes"]'), true, `${name}: Tab to the action`);
+    await page.keyboard.press('Enter');
+    await until(page, () => page.calls.some((call) => Object.hasOwn(removing, call.name)), `${name}: removed`);
+    await until(page, async () => (await page.locator(remove).count()) === 0, `${name}: its row goes`);
+    await settle(page);
+    assert.equal(await isFocused(page, block), true, `${name}: the focus on ${block}`);
+    assert.match(await page.locator(block).textContent(), new RegExp(shows), `${name}: ${block} shows ${shows}`);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.matches('.danger, .danger-filled')), false, `${name}: Tab to no red button`);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('a confirmation opens on "取消", so Return twice destroys nothing and the focus goes back to the button that asked', async () => {
   const spare = { id: 'abababab-0000-4000-8000-000000000000', name: 'Spare', region: 'us', kind: 'socks5', host: '127.0.0.9', port: 1080, usedBy: [] };
   const backups = [{ id: 'b1', createdAt: 1767225600, files: 2, bytes: 0, kind: 'backup' }];
   const state = () => {
@@ -305,6 +436,8 @@ test('a confirmation opens on "取消", so Return twice destroys nothing', async
     await settle(page);
     assert.equal(await page.locator('#sheet[open] [data-action="confirm-yes"]').count(), 0, `${name}: Return answers "取消"`);
     assert.deepEqual(sentNothingOf(page, destroying), [], `${name}: nothing destroyed`);
+    // The focus is back on the button that asked, in the backups form shown again too.
+    assert.equal(await isFocused(page, asks), true, `${name}: the focus back on ${asks}`);
     page.expectNoErrors();
     await page.close();
   }

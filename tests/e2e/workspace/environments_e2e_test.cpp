@@ -117,7 +117,8 @@ class EnvironmentsE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(sandbox_.root().empty()) << "no private folder for the test";
     ASSERT_EQ(mkfifo(start_gate().c_str(), 0600), 0) << "cannot make the start gate";
-    auto started = sandbox_.start(QUORL_CLIENT_BINARY);
+    auto started =
+        sandbox_.start(QUORL_CLIENT_BINARY, {{"QUORL_CORE_CONTROL", core_control().string()}});
     ASSERT_TRUE(started) << started.error();
   }
 
@@ -127,6 +128,8 @@ class EnvironmentsE2E : public ::testing::Test {
   }
 
   fs::path start_gate() const { return sandbox_.root() / "start-gate"; }
+  // The core program's knobs (absent: none), e.g. a command it refuses whatever it is given.
+  fs::path core_control() const { return sandbox_.root() / "core-control.json"; }
 
   // Lets a start that the host holds at its gate go on: opening the gate for writing succeeds
   // only once the host waits at it, and closing it releases the host.
@@ -472,6 +475,41 @@ TEST_F(EnvironmentsE2E, TheKeyboardAloneSavesAFormAndStopsARunWithoutLosingTheFo
             json("请填写“节点名称”。"));
   EXPECT_EQ(keys({"Escape"}), json::array({"page node-manual 手动添加"}));
 
+  // A save the core program refuses: a refusal that names a field ("端口…") puts the focus on
+  // that field; any other gives it back to the save button. This engine takes the focus from a
+  // held button once it updates the page, so the core program answers that one after a while.
+  const auto waits_for_focus = [&](const std::string& expected) {
+    return driver.wait_until("return window.describeFocus() === " + json(expected).dump() + ";",
+                             30s);
+  };
+  ASSERT_TRUE(focus("#page [data-action='node-manual']"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet[open] form[data-kind=node-manual]') !== null;", 30s));
+  ASSERT_TRUE(driver.execute(R"(
+    const form = document.querySelector('#sheet form');
+    form.elements.name.value = '办公';
+    form.elements.host.value = '127.0.0.2';
+    form.elements.port.value = '0';
+  )"));
+  ASSERT_TRUE(focus("#sheet button[type=submit]"));
+  keys({"Return"});
+  EXPECT_TRUE(waits_for_focus("sheet port ")) << focused().dump();
+  EXPECT_EQ(*driver.execute("return document.querySelector('#sheet .form-error').textContent;"),
+            json("端口须为 1 到 65535 之间的整数"));
+  write_text(
+      core_control(),
+      json{{"fail", {{"node add", "无法保存节点：工作区暂时不可写"}}}, {"delayMs", 500}}.dump());
+  ASSERT_TRUE(driver.execute("document.querySelector('#sheet [name=port]').value = '1080';"));
+  ASSERT_TRUE(focus("#sheet button[type=submit]"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet .form-error').textContent.startsWith('无法保存');",
+      30s));
+  EXPECT_TRUE(waits_for_focus("sheet button 保存节点")) << focused().dump();
+  fs::remove(core_control());
+  EXPECT_EQ(keys({"Escape"}), json::array({"page node-manual 手动添加"}));
+
   // The check box of the credentials form shows its ring when the keyboard puts the focus there.
   ASSERT_TRUE(focus("#page [data-action='node-auth']"));
   keys({"Return"});
@@ -500,6 +538,32 @@ TEST_F(EnvironmentsE2E, TheKeyboardAloneSavesAFormAndStopsARunWithoutLosingTheFo
       if (band && picture->teal(x, y)) ++ring;
     }
   EXPECT_GE(ring, 20) << "no ring around the focused check box at " << box->dump();
+  EXPECT_EQ(keys({"Escape"}), json::array({"page node-auth 认证"}));
+
+  // At the window's smallest size, a field refused above the part of the form in view is
+  // scrolled into view with its label, not just its box: this engine scrolls a focused field
+  // only as far as its own edge.
+  ASSERT_TRUE(driver.set_window_size(1080, 680));
+  ASSERT_TRUE(focus("#page [data-action='node-manual']"));
+  keys({"Return"});
+  ASSERT_TRUE(driver.wait_until(
+      "return document.querySelector('#sheet[open] form[data-kind=node-manual]') !== null;", 30s));
+  ASSERT_TRUE(driver.execute(R"(
+    document.querySelector('#sheet [name=host]').value = '127.0.0.2';
+    const fields = document.querySelector('#sheet .sheet-fields');
+    fields.scrollTop = fields.scrollHeight;
+  )"));
+  ASSERT_TRUE(focus("#sheet [name=password]"));
+  EXPECT_EQ(keys({"Return"}), json::array({"sheet name "}));
+  const auto shown = driver.execute(R"(
+    const area = document.querySelector('#sheet .sheet-fields').getBoundingClientRect();
+    const label = document.querySelector('#sheet [name=name]').closest('.field')
+        .querySelector('.field-label').getBoundingClientRect();
+    return [Math.round(area.top), Math.round(label.top)];
+  )");
+  ASSERT_TRUE(shown && shown->is_array()) << (shown ? shown->dump() : shown.error());
+  EXPECT_GE((*shown)[1].get<int>(), (*shown)[0].get<int>())
+      << "the refused field's label is above the part in view: " << shown->dump();
 }
 
 }  // namespace
