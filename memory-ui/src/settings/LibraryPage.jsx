@@ -27,6 +27,7 @@ import {
   profileById,
   scheduleText,
 } from './model.js';
+import {PathText} from '../components/PathText.jsx';
 import {TextPromptDialog} from './TextPromptDialog.jsx';
 import {Crumbs, ErrorLine, SearchField, SubPage, useAction, useNewest} from './ui.jsx';
 
@@ -505,7 +506,7 @@ export function LibraryPage({route}) {
           </span>
         </>
       }
-      subtitle={<span className="mono">{library.localPath}</span>}
+      subtitle={<PathText path={library.localPath} />}
     >
       <LibraryHeading
         library={library}

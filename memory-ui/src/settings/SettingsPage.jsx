@@ -24,6 +24,7 @@ import {ConflictsPage} from './ConflictsPage.jsx';
 import {GuidePage} from './GuidePage.jsx';
 import {LibraryPage} from './LibraryPage.jsx';
 import {RecoveryPage} from './RecoveryPage.jsx';
+import {PathText} from '../components/PathText.jsx';
 import {TransferPage} from './TransferPage.jsx';
 import {ErrorLine, Section, useAction} from './ui.jsx';
 import './settings.css';
@@ -57,7 +58,7 @@ function LibrariesSection() {
           <li key={library.id} className="set-library-row">
             <div>
               <span className="set-item-title">{library.name}</span>
-              <span className="set-muted mono">{library.localPath}</span>
+              <PathText className="set-muted" path={library.localPath} />
             </div>
             <button
               type="button"

@@ -199,5 +199,19 @@ TEST_F(KeyboardE2E, EscapeOnTurningTheAppLockOffGivesTheFocusBack) {
             (std::vector<std::string>{"dialog 当前 PIN", "page 关闭应用锁"}));
 }
 
+// A block that folds open by the keyboard shows where the focus is, as the buttons do: a ring,
+// not an underline of its heading alone.
+TEST_F(KeyboardE2E, TheFoldingBlockOfCustomPermissionsShowsItsFocusRing) {
+  ASSERT_OK(memory_.load_memory("#projects"));
+  ASSERT_OK(memory_.click_text("接入授权"));
+  ASSERT_NO_FATAL_FAILURE(focus("自定义权限（高级）", "summary"));
+  EXPECT_EQ(keys({"shift+Tab", "Tab"}).back(), "page 自定义权限（高级）");
+  auto ring = memory_.script(
+      "const style = getComputedStyle(document.activeElement);"
+      "return style.outlineStyle + ' ' + style.outlineWidth;");
+  ASSERT_TRUE(ring) << ring.error();
+  EXPECT_EQ(ring->get<std::string>(), "solid 2px");
+}
+
 }  // namespace
 }  // namespace quorl::e2e

@@ -625,6 +625,29 @@ TEST_F(SettingsE2E, TheFileTableShowsItsStatesAndTimesWholeInTheSmallestWindowIn
       "const table = document.querySelector('.set-table');"
       "return table.scrollWidth > table.parentElement.clientWidth;");
   EXPECT_EQ(wider.value_or(json()), json(false));
+  // The library's path wraps only after a "/", never inside a folder's name such as
+  // ".quorl-volumes": the character before each line break, read off the laid-out text.
+  auto breaks = memory_.script(R"(
+    const path = document.querySelector('.set-subtitle');
+    const walker = document.createTreeWalker(path, NodeFilter.SHOW_TEXT);
+    const before = [];
+    let top = null, last = '';
+    for (let node; (node = walker.nextNode());) {
+      for (let i = 0; i < node.length; ++i) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const box = range.getClientRects()[0];
+        if (!box) continue;
+        if (top !== null && box.top > top + 2) before.push(last);
+        top = box.top;
+        last = node.data[i];
+      }
+    }
+    return before;)");
+  ASSERT_TRUE(breaks) << breaks.error();
+  EXPECT_FALSE(breaks->empty()) << "the path fits on one line: nothing was measured";
+  for (const auto& character : *breaks) EXPECT_EQ(character, "/");
 }
 
 TEST_F(SettingsE2E, ATestLibrarySynchronisesThroughTheObjectStoreAndIsJoinedElsewhere) {
