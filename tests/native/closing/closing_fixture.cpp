@@ -221,9 +221,12 @@ std::optional<pid_t> ClosingTest::lock_protection_pid() const {
     pid_t pid = 0;
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (error != std::errc() || end != name.data() + name.size()) continue;
-    // sh -c SCRIPT quorl-volume MOUNT-FOLDER DEVICE
+    // sh -c SCRIPT quorl-volume MOUNT-FOLDER DEVICE, started in a session of its own through
+    // two runs of env(1) that end with those words too: right after the open, the process may
+    // still be one of them, under the same pid.
     auto words = command_line_of(entry.path());
-    if (words.size() == 6 && words[3] == "quorl-volume" && words[4] == mount_folder_.string())
+    auto size = words.size();
+    if (size >= 6 && words[size - 3] == "quorl-volume" && words[size - 2] == mount_folder_.string())
       return pid;
   }
   return std::nullopt;
