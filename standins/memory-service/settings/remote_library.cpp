@@ -160,6 +160,20 @@ std::string damaged_point(std::string_view id) {
 
 }  // namespace
 
+std::map<std::string, const BackupSet*, std::less<>> sets_by_id(
+    const std::vector<BackupSet>& sets) {
+  std::map<std::string, const BackupSet*, std::less<>> found;
+  for (const auto& set : sets) found.emplace(set.id, &set);
+  return found;
+}
+
+void rename_entry(FileMap& files, const std::string& from, const std::string& to) {
+  if (auto moved = files.extract(from)) {
+    moved.key() = to;
+    files.insert(std::move(moved));
+  }
+}
+
 std::optional<DamagedSet> StoredSets::damaged_newest() const {
   for (const auto& set : damaged)
     if (set.followed_by.empty()) return set;

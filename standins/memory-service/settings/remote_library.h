@@ -41,6 +41,12 @@ struct BackupSet {
   std::string written_after;
 };
 
+// The sets by their id, pointing into `sets`.
+std::map<std::string, const BackupSet*, std::less<>> sets_by_id(const std::vector<BackupSet>& sets);
+
+// Moves the entry at `from` to `to` (nothing when there is none).
+void rename_entry(FileMap& files, const std::string& from, const std::string& to);
+
 // A set file that cannot be read (cut short, not JSON, not a set): known by its name alone.
 struct DamagedSet {
   std::string id;

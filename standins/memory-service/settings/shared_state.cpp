@@ -1,24 +1,14 @@
 #include "shared_state.h"
 
 #include <algorithm>
-#include <map>
 
 namespace memory_standin::settings {
-namespace {
-
-std::map<std::string, const BackupSet*, std::less<>> by_id(const std::vector<BackupSet>& sets) {
-  std::map<std::string, const BackupSet*, std::less<>> found;
-  for (const auto& set : sets) found.emplace(set.id, &set);
-  return found;
-}
-
-}  // namespace
 
 std::optional<SharedState> shared_state(const SyncState& state, const std::vector<BackupSet>& sets,
                                         const BackupSet& newest) {
   // Nothing agreed yet: both sides start from nothing.
   if (state.chain.empty()) return SharedState{.files = state.base};
-  auto readable = by_id(sets);
+  auto readable = sets_by_id(sets);
   SharedState shared;
   // Back from the other side's newest set to the first set of this computer's chain, which may
   // be one the other side can no longer read; from there on both chains are one, and the first
@@ -51,7 +41,7 @@ std::optional<SharedState> shared_state(const SyncState& state, const std::vecto
 }
 
 std::string origin_in_own_chain(const SyncState& state, const std::vector<BackupSet>& sets) {
-  auto readable = by_id(sets);
+  auto readable = sets_by_id(sets);
   for (const auto& id : state.chain)
     if (readable.contains(id)) return id;
   return state.base_set;
@@ -59,7 +49,7 @@ std::string origin_in_own_chain(const SyncState& state, const std::vector<Backup
 
 std::vector<std::string> chain_of(const BackupSet& agreed, const std::vector<BackupSet>& sets,
                                   const std::vector<std::string>& before) {
-  auto readable = by_id(sets);
+  auto readable = sets_by_id(sets);
   std::vector<std::string> chain;
   auto add = [&chain](const std::string& id) {
     if (std::ranges::find(chain, id) == chain.end()) chain.push_back(id);

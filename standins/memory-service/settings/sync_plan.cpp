@@ -113,10 +113,14 @@ json conflict_of(const std::string& path, const Sides& sides, const PlanInput& i
           {"remoteSha256", sides.remote ? sides.remote->sha256 : ""}};
 }
 
-// Whether `files` hold any inside the folder `path`.
-bool holds_a_folder(const FileMap& files, const std::string& path) {
-  auto first = files.lower_bound(path + "/");
-  return first != files.end() && first->first.starts_with(path + "/");
+// The paths of `files` inside a folder.
+std::vector<std::string> inside(const FileMap& files, const std::string& folder) {
+  std::vector<std::string> found;
+  std::string prefix = folder + "/";
+  for (auto it = files.lower_bound(prefix); it != files.end() && it->first.starts_with(prefix);
+       ++it)
+    found.push_back(it->first);
+  return found;
 }
 
 // Carries the user's choice for a conflict into the plan. Answers false when the chosen version
@@ -140,7 +144,7 @@ bool apply_choice(Plan& plan, const std::string& path, const std::string& choice
   if (choice == "local" || (sides.local && sides.local->sha256 == choice)) {
     if (sides.local) {
       plan.merged[path] = *sides.local;
-    } else if (sides.remote && holds_a_folder(input.local, path) &&
+    } else if (sides.remote && !inside(input.local, path).empty() &&
                input.standing != RemoteStanding::Damaged) {
       plan.downloads.emplace_back(path, sides.remote->sha256);
       plan.merged[path] = *sides.remote;
@@ -218,25 +222,12 @@ void hold_back(Plan& plan, const std::vector<std::string>& paths, const PlanInpu
     plan.conflicts.push_back(conflict_at(path, at(input.local, path), input));
 }
 
-// The paths of `files` inside a folder.
-std::vector<std::string> inside(const FileMap& files, const std::string& folder) {
-  std::vector<std::string> found;
-  std::string prefix = folder + "/";
-  for (auto it = files.lower_bound(prefix); it != files.end() && it->first.starts_with(prefix);
-       ++it)
-    found.push_back(it->first);
-  return found;
-}
-
 // Moves the file the plan fetches from the other side at `from` to `to`, keeping this computer's
 // item of the same name where it is (a file, or a folder whose files stay as they are).
 void fetch_under_another_name(Plan& plan, const std::string& from, const std::string& to) {
   for (auto& [path, digest] : plan.downloads)
     if (path == from) path = to;
-  if (auto moved = plan.merged.extract(from)) {
-    moved.key() = to;
-    plan.merged.insert(std::move(moved));
-  }
+  rename_entry(plan.merged, from, to);
 }
 
 // A set never lists one path both as a file and as a folder, so a plan that would is settled
@@ -334,8 +325,7 @@ RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored
   if (state.base_set.empty()) return RemoteStanding::Agreed;
   if (!remote.exists()) return RemoteStanding::Missing;
   const auto& sets = stored.readable;
-  std::map<std::string, const BackupSet*> by_id;
-  for (const auto& set : sets) by_id[set.id] = &set;
+  auto by_id = sets_by_id(sets);
   // Back from the newest set through the sets each was made from, to the agreed one.
   const BackupSet* at = sets.empty() ? nullptr : &sets.front();
   for (std::size_t steps = 0; at && steps < sets.size(); ++steps) {

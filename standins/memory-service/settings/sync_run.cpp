@@ -109,11 +109,7 @@ void put_beside_folder(const std::filesystem::path& root, Plan& plan, const std:
   if (replace_if_as_planned(root, copy, std::nullopt, bytes, FolderAtPath::UsersOwn) !=
       Carried::Done)
     refuse(write_failure_text(root / copy, EEXIST));
-  for (FileMap* files : {&plan.merged, &plan.agreed})
-    if (auto moved = files->extract(path)) {
-      moved.key() = copy;
-      files->insert(std::move(moved));
-    }
+  for (FileMap* files : {&plan.merged, &plan.agreed}) rename_entry(*files, path, copy);
   untouched.not_placed[path] = kept_beside_folder_text(path, copy);
 }
 
@@ -191,10 +187,11 @@ std::function<bool(const std::string&)> scope_of(const json& library) {
 // to compare with (the copy gone or emptied, or its newest set damaged) wrote this computer's
 // files and none of an unreadable newest set's: its set is made from this computer's own chain,
 // so another computer merges from what it really holds.
-RemoteLibrary::SetOrigin origin_of_new_set(const SyncState& state, const StoredSets& stored,
+RemoteLibrary::SetOrigin origin_of_new_set(const SyncState& state,
+                                           const std::vector<BackupSet>& sets,
+                                           const std::optional<DamagedSet>& damaged,
                                            const std::optional<BackupSet>& latest, bool two_way) {
-  auto damaged = stored.damaged_newest();
-  return {.base_id = two_way && (damaged || !latest) ? origin_in_own_chain(state, stored.readable)
+  return {.base_id = two_way && (damaged || !latest) ? origin_in_own_chain(state, sets)
                      : latest                        ? latest->id
                                                      : "",
           .written_after = damaged ? damaged->id : ""};
@@ -283,7 +280,7 @@ void run_checked(Store& store, json library) {
                     return a.first == b.first && a.second.sha256 == b.second.sha256;
                   }))
     agreed = remote.write_set(plan.merged, device_id(),
-                              origin_of_new_set(state, stored, latest, two_way));
+                              origin_of_new_set(state, sets, damaged, latest, two_way));
 
   state =
       SyncState{.base_set = agreed ? agreed->id : "",
