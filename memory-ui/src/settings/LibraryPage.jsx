@@ -6,6 +6,7 @@ import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
 import {bumpRefresh, offerSnapshot, requestSnapshot, useRefreshCounter, useSnapshot} from '../snapshot.js';
+import {PathText} from '../components/PathText.jsx';
 import {useAddLibrary} from './addLibrary.js';
 import {FileHistoryDialog} from './FileHistoryDialog.jsx';
 import {FilePreviewDialog} from './FilePreviewDialog.jsx';
@@ -27,7 +28,6 @@ import {
   profileById,
   scheduleText,
 } from './model.js';
-import {PathText} from '../components/PathText.jsx';
 import {TextPromptDialog} from './TextPromptDialog.jsx';
 import {Crumbs, ErrorLine, SearchField, SubPage, useAction, useNewest} from './ui.jsx';
 
