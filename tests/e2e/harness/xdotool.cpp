@@ -14,4 +14,20 @@ Result<std::string> xdotool(const std::vector<std::string>& args) {
   return output->stdout_text;
 }
 
+Result<std::string> client_window() {
+  auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
+  if (!window || window->empty())
+    return fail("no client window: " + (window ? "" : window.error()));
+  return window->substr(0, window->find('\n'));
+}
+
+Status press_keys_in_client(const std::vector<std::string>& keys) {
+  const std::string id = QUORL_TRY(client_window());
+  QUORL_TRY(xdotool({"windowfocus", "--sync", id}));
+  std::vector<std::string> args{"key", "--delay", "80"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  QUORL_TRY(xdotool(args));
+  return {};
+}
+
 }  // namespace quorl::e2e

@@ -64,14 +64,7 @@ class KeyboardE2E : public ::testing::Test {
   Result<std::vector<std::string>> press(const std::vector<std::string>& pressed) {
     QUORL_TRY(memory_.script("window.describeFocus = () => { " + std::string(kFocused) + " };\n" +
                              std::string(kRecordKeys)));
-    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
-    if (!window || window->empty())
-      return fail("no client window: " + (window ? "" : window.error()));
-    const std::string id = window->substr(0, window->find('\n'));
-    QUORL_TRY(xdotool({"windowfocus", "--sync", id}));
-    std::vector<std::string> args{"key", "--delay", "80"};
-    args.insert(args.end(), pressed.begin(), pressed.end());
-    QUORL_TRY(xdotool(args));
+    QUORL_TRY(press_keys_in_client(pressed));
     QUORL_TRY(memory_.wait_for("return window.keysSeen.length >= arguments[0];",
                                json::array({pressed.size()})));
     auto seen = QUORL_TRY(memory_.script("return window.keysSeen;"));

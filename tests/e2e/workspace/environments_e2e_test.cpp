@@ -227,10 +227,7 @@ class EnvironmentsE2E : public ::testing::Test {
   // page's clicks are recorded in `window.clickCounts` (each click's count, in order); on
   // return the page has handled every click the engine delivered of them (it may drop one).
   Status pointer_clicks(std::string_view css, int count) {
-    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
-    if (!window || window->empty())
-      return fail("no client window: " + (window ? "" : window.error()));
-    const std::string id = window->substr(0, window->find('\n'));
+    const std::string id = QUORL_TRY(client_window());
     QUORL_TRY(sandbox_.driver().execute(R"(
       window.pointerAt = null;
       if (!window.clickCounts) {
@@ -286,14 +283,7 @@ class EnvironmentsE2E : public ::testing::Test {
   Result<json> press(const std::vector<std::string>& keys) {
     QUORL_TRY(sandbox_.driver().execute("window.describeFocus = () => { " + std::string(kFocused) +
                                         " };\n" + std::string(kRecordKeys)));
-    auto window = xdotool({"search", "--onlyvisible", "--name", "^Quorl$"});
-    if (!window || window->empty())
-      return fail("no client window: " + (window ? "" : window.error()));
-    const std::string id = window->substr(0, window->find('\n'));
-    QUORL_TRY(xdotool({"windowfocus", "--sync", id}));
-    std::vector<std::string> args{"key", "--delay", "80"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    QUORL_TRY(xdotool(args));
+    QUORL_TRY(press_keys_in_client(keys));
     QUORL_TRY(sandbox_.driver().wait_until(
         "return window.keysSeen.length >= " + std::to_string(keys.size()) + ";", 30s));
     auto seen =
