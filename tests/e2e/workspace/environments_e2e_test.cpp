@@ -498,7 +498,13 @@ TEST_F(EnvironmentsE2E, TheKeyboardAloneSavesAFormAndStopsARunWithoutLosingTheFo
       30s));
   EXPECT_TRUE(waits_for_focus("sheet button 保存节点")) << focused().dump();
   fs::remove(core_control());
-  EXPECT_EQ(keys({"Escape"}), json::array({"page node-manual 手动添加"}));
+  // "手动添加" stays off while the page redraws after the refused command; meanwhile the page's
+  // heading holds the focus, and the button takes it once the redraw enables it.
+  const json escaped = keys({"Escape"});
+  EXPECT_TRUE(escaped == json::array({"page node-manual 手动添加"}) ||
+              escaped == json::array({"page h1 网络节点"}))
+      << escaped.dump();
+  EXPECT_TRUE(waits_for_focus("page node-manual 手动添加")) << focused().dump();
 
   // The check box of the credentials form shows its ring when the keyboard puts the focus there.
   ASSERT_TRUE(focus("#page [data-action='node-auth']"));
