@@ -303,14 +303,13 @@ void run_checked(Store& store, json library) {
                            {"sourceWait", false},
                            {"nextRunAt", next_run_at(library)},
                            {"retryAt", nullptr},
-                           {"lastSuccessAt", now}};
+                           {"lastSuccessAt", task_before.value("lastSuccessAt", json(nullptr))}};
   if (!changed_meanwhile.empty()) {
     // The rest was carried out, but the run is no success while a change waits for the user.
     library["status"] = "conflict";
     library["counts"]["conflicts"] = changed_meanwhile.size();
     library["lastError"] = changed_meanwhile_text(changed_meanwhile.size());
     library["backupTask"]["status"] = "error";
-    library["backupTask"]["lastSuccessAt"] = task_before.value("lastSuccessAt", json(nullptr));
     libraries::save(store, library);
     add_log(store, "error",
             library.value("name", "") + "：" + library["lastError"].get<std::string>(), id);
@@ -319,11 +318,11 @@ void run_checked(Store& store, json library) {
               library.value("name", "") + "：" + not_placed_text(untouched.not_placed), id);
     return;
   }
-  if (!untouched.not_placed.empty()) {
-    library["backupTask"]["lastSuccessAt"] = task_before.value("lastSuccessAt", json(nullptr));
+  if (!untouched.not_placed.empty())
     return record_failure(store, library, not_placed_text(untouched.not_placed));
-  }
   if (!local.unreadable.empty()) return record_failure(store, library, unreadable_text(local));
+  // Only a run that carried everything out is a success.
+  library["backupTask"]["lastSuccessAt"] = now;
   libraries::save(store, library);
   std::string name = library.value("name", "");
   if (damaged && !two_way)

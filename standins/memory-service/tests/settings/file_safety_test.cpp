@@ -141,12 +141,15 @@ TEST(MemoryStandinFileSafety, AFileThatFailsToReadPartWayFailsAloneAndTheOtherCo
   service.ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
   disk.flip_second_block("资料.md");
   volume.write(disk.plain() / "新.md", "新的\n");
+  json before = library_named(service.ok("snapshot"), library);
   json failed = synced(service, library);
   EXPECT_EQ(failed["status"], "error");
   EXPECT_EQ(failed["lastError"],
             "有 1 个文件读取失败，本轮没有传送或改动它们，其他位置的副本保持不变。无法读取文件 " +
                 (disk.plain() / "资料.md").string() +
                 "：读写中途出错，磁盘或存储报告输入输出错误。请检查文件所在的磁盘后再试。");
+  // A run that left a file behind is no success.
+  EXPECT_EQ(failed["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
 
   // The other folder keeps its good copy; the rest of the run went through.
   json theirs = synced(service, joined);
@@ -161,7 +164,9 @@ TEST(MemoryStandinFileSafety, AFileThatFailsToReadPartWayFailsAloneAndTheOtherCo
   synced(service, joined);
   EXPECT_EQ(synced(service, library)["status"], "error");
   disk.flip_second_block("资料.md");
-  EXPECT_EQ(synced(service, library)["status"], "idle");
+  json repaired = synced(service, library);
+  EXPECT_EQ(repaired["status"], "idle");
+  EXPECT_NE(repaired["backupTask"]["lastSuccessAt"], before["backupTask"]["lastSuccessAt"]);
   EXPECT_EQ(text_of(disk.plain() / "资料.md"), "另一边改过\n");
   synced(service, joined);
   EXPECT_EQ(text_of(there / "资料.md"), "另一边改过\n");
