@@ -116,10 +116,12 @@ void put_beside_folder(const std::filesystem::path& root, Plan& plan, const std:
 // Carries the plan out: deletions first, so a folder's files are gone before a file of its name
 // arrives and a file before a folder's files do; then what the other side sent; then what goes
 // up. A local file is replaced or removed only while it is still as the plan saw it (`local`).
-// A file from the other side that cannot be written fails alone; the rest goes on. Answers
-// false when a file changed while it was read to be sent.
+// A file from the other side that cannot be written fails alone; the rest goes on. `taken` are
+// the paths where the other side's file (or its lack) took its place here, or beside a folder.
+// Answers false when a file changed while it was read to be sent.
 bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const FileMap& local,
-                std::string_view their_device, Counts& counts, Untouched& untouched) {
+                std::string_view their_device, Counts& counts, Untouched& untouched,
+                std::set<std::string>& taken) {
   std::filesystem::path root = library_root(library);
   auto planned = [&](const std::string& path) -> std::optional<StoredFile> {
     auto found = local.find(path);
@@ -129,6 +131,8 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const Fi
   for (const auto& path : plan.local_deletes)
     if (remove_if_as_planned(root, path, planned(path)) == Carried::LeftAlone)
       untouched.changed.insert(path);
+    else
+      taken.insert(path);
   for (const auto& [path, digest] : plan.downloads) {
     if (std::ranges::any_of(untouched.changed,
                             [&](const auto& kept) { return related(path, kept); })) {
@@ -155,6 +159,7 @@ bool apply_plan(const json& library, Plan& plan, RemoteLibrary& remote, const Fi
       untouched.not_placed[path] = failure.what();
       continue;
     }
+    taken.insert(path);
     ++counts.downloaded;
   }
   for (const auto& [path, file] : plan.merged) {
@@ -174,6 +179,30 @@ void keep_agreement_on_untouched(FileMap& agreed, const FileMap& before,
   keep_earlier_agreement(agreed, before, [&](const std::string& path) {
     return untouched.changed.contains(path) || untouched.held.contains(path);
   });
+}
+
+// A run that stops once it has taken files from the other side (the store refuses a content or
+// the new set, or a file changes while it is sent) writes no set, yet this computer now holds
+// those files as the other side's newest set does: that is recorded as agreed, and every other
+// path as the run found both sides sharing it. A file that arrived and is then deleted or edited
+// here is this computer's own change, never the other side's. Where no shared state was found,
+// only the taken paths' agreement changes. Nothing is recorded against a damaged newest set.
+void keep_what_was_taken(Store& store, const std::string& library_id, const PlanInput& input,
+                         const std::vector<BackupSet>& sets, const std::set<std::string>& taken) {
+  const auto& latest = input.latest;
+  if (taken.empty() || !latest || input.standing == RemoteStanding::Damaged) return;
+  SyncState kept = input.state;
+  if (input.shared) {
+    kept.base_set = latest->id;
+    kept.base = input.shared->files;
+    kept.chain = chain_of(*latest, sets, input.state.chain);
+  }
+  for (const auto& path : taken)
+    if (auto theirs = latest->files.find(path); theirs != latest->files.end())
+      kept.base[path] = theirs->second;
+    else
+      kept.base.erase(path);
+  save_sync_state(store, library_id, kept);
 }
 
 // Whether a path takes part in the library's synchronisation on this computer.
@@ -267,9 +296,18 @@ void run_checked(Store& store, json library) {
   // Contents found damaged go up again from here, whatever the plan sends.
   counts.uploaded += rewrite_damaged_contents(remote, library_root(library), local.files);
   Untouched untouched;
-  if (!apply_plan(library, plan, remote, local.files, latest ? latest->device_id : "", counts,
-                  untouched))
-    return wait_for_stable_files(store, library);
+  std::set<std::string> taken;
+  bool stable = false;
+  try {
+    stable = apply_plan(library, plan, remote, local.files, latest ? latest->device_id : "", counts,
+                        untouched, taken);
+  } catch (const std::exception&) {
+    keep_what_was_taken(store, id, input, sets, taken);
+    throw;
+  }
+  // Until the new set is written and agreed on, in case the store refuses it.
+  keep_what_was_taken(store, id, input, sets, taken);
+  if (!stable) return wait_for_stable_files(store, library);
   json changed_meanwhile = json::array();
   for (const auto& path : untouched.changed)
     changed_meanwhile.push_back(conflict_at(path, file_now(library_root(library), path), input));

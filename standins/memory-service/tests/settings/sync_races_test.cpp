@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "library_copies.h"
+#include "settings/common.h"
 #include "two_computers.h"
 
 namespace memory_standin::testing {
@@ -129,6 +131,87 @@ TEST(MemoryStandinSyncRaces, AFileChangedWhileItIsSentGoesUpOnlyAsItSettled) {
   EXPECT_EQ(computers.sync_here()["status"], "idle");
   computers.sync_there();
   EXPECT_EQ(text_of(computers.there / "计划.md"), "第三稿\n");
+}
+
+// A run that took the other computer's files and then stopped before its set was written (the
+// store refused a content, or a file changed while it was sent) agreed on what arrived all the
+// same: a file the user then deletes stays deleted everywhere, and an edit of one goes up, with
+// nothing asked.
+TEST(MemoryStandinSyncRaces, WhatArrivedBeforeARunStoppedAtTheUploadIsAgreedOn) {
+  struct Case {
+    std::string name;
+    // Stops this computer's next run at the upload of its new file "新.md"; answers what ends the
+    // fault.
+    std::function<std::function<void()>(TwoComputers& computers)> stop_at_upload;
+    std::string status, task_status;
+  };
+  const Case cases[] = {
+      {"the store cannot take the content",
+       [](TwoComputers& computers) -> std::function<void()> {
+         std::string digest = settings::bytes_sha256("书房新建的\n");
+         fs::path stored = computers.copy() / "objects" / digest.substr(0, 2) / digest;
+         computers.first.write(stored / "占位.md", "占位\n");
+         return [stored] { fs::remove_all(stored); };
+       },
+       "error", "error"},
+      {"the file changes while it is sent",
+       [](TwoComputers& computers) -> std::function<void()> {
+         computers.first.control({{"editDuringSync", {{"新.md", "书房新建的\n"}}}});
+         computers.first.write(computers.here / "新.md", "书房新建的草稿\n");
+         return [] {};
+       },
+       "idle", "retrying"},
+  };
+  struct Change {
+    std::string name;
+    void (*change)(TwoComputers& computers);
+    std::map<std::string, std::string> after;
+  };
+  const Change changes[] = {
+      {"the user deletes a file that arrived",
+       [](TwoComputers& computers) { fs::remove(computers.here / "newB.md"); },
+       {{"k1.md", "笔记本改的\n"}, {"计划.md", "初稿\n"}, {"新.md", "书房新建的\n"}}},
+      {"the user edits a file that arrived",
+       [](TwoComputers& computers) {
+         computers.first.write(computers.here / "k1.md", "书房又改的\n");
+       },
+       {{"k1.md", "书房又改的\n"},
+        {"newB.md", "笔记本新建的\n"},
+        {"计划.md", "初稿\n"},
+        {"新.md", "书房新建的\n"}}},
+  };
+  for (const auto& [name, stop_at_upload, status, task_status] : cases)
+    for (const auto& [change_name, change, after] : changes) {
+      SCOPED_TRACE(name + ", " + change_name);
+      TwoComputers computers({{"k1.md", "原稿\n"}, {"计划.md", "初稿\n"}});
+      computers.one->ok("updateLibrary",
+                        json::array({computers.library, {{"allowDeletes", true}}}));
+      computers.two->ok("updateLibrary",
+                        json::array({computers.their_library, {{"allowDeletes", true}}}));
+      ASSERT_EQ(computers.sync_there()["status"], "idle");
+      computers.second.write(computers.there / "newB.md", "笔记本新建的\n");
+      computers.second.write(computers.there / "k1.md", "笔记本改的\n");
+      ASSERT_EQ(computers.sync_there()["status"], "idle");
+
+      computers.first.write(computers.here / "新.md", "书房新建的\n");
+      auto end_fault = stop_at_upload(computers);
+      json stopped = computers.sync_here();
+      EXPECT_EQ(stopped["status"], status) << stopped["lastError"];
+      EXPECT_EQ(stopped["backupTask"]["status"], task_status);
+      EXPECT_EQ(text_of(computers.here / "newB.md"), "笔记本新建的\n");
+      EXPECT_EQ(text_of(computers.here / "k1.md"), "笔记本改的\n");
+
+      end_fault();
+      change(computers);
+      for (int round = 0; round < 2; ++round) {
+        json ours = computers.sync_here();
+        EXPECT_EQ(ours["status"], "idle") << ours["lastError"];
+        json theirs = computers.sync_there();
+        EXPECT_EQ(theirs["status"], "idle") << theirs["lastError"];
+      }
+      EXPECT_EQ(contents(computers.here), after);
+      EXPECT_EQ(contents(computers.there), after);
+    }
 }
 
 // A file replaced by a folder of the same name, or a folder by a file, on one computer reaches
