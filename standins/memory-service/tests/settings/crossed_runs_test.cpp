@@ -140,6 +140,32 @@ TEST(MemoryStandinCrossedRuns, AfterAForkEachSideMergesFromTheSetBothStartedFrom
   }
 }
 
+// The other computer's deletion is dated by the set that made it: neither by an earlier set that
+// still held the file nor by a later one.
+TEST(MemoryStandinCrossedRuns, TheOtherSidesDeletionIsDatedByTheSetThatMadeIt) {
+  Crossing computers;
+  auto& one = *computers.one;
+  auto copy = computers.copy();
+  computers.first.write(computers.here / "g1.md", "书房改的一\n");
+  computers.second.write(computers.there / "g2.md", "笔记本改的二\n");
+  make_a_fork(computers);
+  auto before = set_files(copy);
+  fs::remove(computers.there / "del.md");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  json removing = set_at(new_set(before, set_files(copy)));
+  before = set_files(copy);
+  computers.second.write(computers.there / "g2.md", "笔记本又改的二\n");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  json later = set_at(new_set(before, set_files(copy)));
+  ASSERT_NE(later["createdAt"], removing["createdAt"]);
+
+  EXPECT_EQ(computers.sync_here()["status"], "conflict");
+  auto rows = rows_of(one, computers.library);
+  ASSERT_TRUE(rows.contains("del.md"));
+  EXPECT_EQ(other_side(rows["del.md"])["kind"], "remote-deleted");
+  EXPECT_EQ(other_side(rows["del.md"])["createdAt"], removing["createdAt"]);
+}
+
 TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedNewestOneMergesFromWhatItHolds) {
   for (Answer answer : {Answer::ByTheBadges, Answer::AllLocal}) {
     SCOPED_TRACE(answer_name(answer));
@@ -199,6 +225,40 @@ TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedNewestOneMergesFromWhatItH
     EXPECT_EQ(contents(computers.here), merged);
     EXPECT_EQ(contents(computers.there), merged);
   }
+}
+
+// After a fork whose newest set, this computer's, is damaged, the set this computer writes over it
+// comes after it even from a clock half an hour behind: the other computer merges it and gets
+// this computer's edit.
+TEST(MemoryStandinCrossedRuns, ASetWrittenOverADamagedSetKeepsItsPlaceAfterItWhateverTheClock) {
+  Crossing computers;
+  auto copy = computers.copy();
+  computers.first.write(computers.here / "g1.md", "书房改的一\n");
+  computers.second.write(computers.there / "g2.md", "笔记本改的二\n");
+  // A fork whose newest set is this computer's: the other computer's run goes first.
+  auto before = set_files(copy);
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  fs::path theirs = new_set(before, set_files(copy));
+  fs::rename(theirs, copy / "aside");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  fs::path ours = new_set(before, set_files(copy));
+  fs::rename(copy / "aside", theirs);
+  cut_in_half(ours);
+
+  EXPECT_EQ(computers.sync_here()["status"], "conflict");
+  before = set_files(copy);
+  answer_all(*computers.one, computers.library, Answer::AllLocal);
+  fs::path written = new_set(before, set_files(copy));
+  json set = set_at(written);
+  set["createdAt"] = iso_time(*parse_iso_time(set["createdAt"].get<std::string>()) - 30min);
+  std::ofstream(written, std::ios::trunc) << set.dump();
+
+  json record = computers.sync_there();
+  EXPECT_EQ(record["status"], "idle") << record["lastError"];
+  EXPECT_EQ(text_of(computers.there / "g1.md"), "书房改的一\n");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  EXPECT_EQ(text_of(computers.here / "g2.md"), "笔记本改的二\n");
+  EXPECT_EQ(contents(computers.here), contents(computers.there));
 }
 
 // Both computers changed files while the library's copy was removed (whole, or only its marker).

@@ -371,10 +371,13 @@ TEST(MemoryStandinSyncRaces, AFileWhereThisComputerKeepsAFolderOfUnsyncedFilesAr
       EXPECT_EQ(conflict_paths(*computers.two, computers.their_library),
                 std::vector<std::string>{});
 
-      // Settled: the next runs neither ask nor copy again, and both computers hold the same
-      // files; what either computer changes later arrives.
+      // Settled: the copy is agreed under its own name, so the user's edit of it goes up with
+      // nothing asked; the next runs neither ask nor copy again, and both computers hold the
+      // same files; what either computer changes later arrives.
+      computers.second.write(computers.there / copy, "笔记本改了副本\n");
       EXPECT_EQ(computers.sync_there()["status"], "idle");
       EXPECT_EQ(computers.sync_here()["status"], "idle");
+      EXPECT_EQ(text_of(computers.here / copy), "笔记本改了副本\n");
       computers.first.write(computers.here / "新.md", "书房新建的\n");
       computers.first.write(computers.here / "甲.md", "书房改了甲\n");
       EXPECT_EQ(computers.sync_here()["status"], "idle");
@@ -391,6 +394,50 @@ TEST(MemoryStandinSyncRaces, AFileWhereThisComputerKeepsAFolderOfUnsyncedFilesAr
       EXPECT_EQ(text_of(computers.there / "d" / inside), "本机自己的\n");
       for (const auto& set : computers.sets()) EXPECT_EQ(listed_as_both(set), "");
     }
+}
+
+// Files from the other computer arrive where this computer keeps folders of the user's: an empty
+// one, or two that hold only hidden files. Each folder stays, each file arrives beside it, and
+// the run's outcome counts them all.
+TEST(MemoryStandinSyncRaces, FilesWhereThisComputerKeepsFoldersArriveBesideThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> folders;
+    std::string hidden;  // the file each folder holds, "" for none
+    std::string more;    // how the outcome tells the files past the first
+  };
+  const Case cases[] = {{"an empty folder", {"d"}, "", ""},
+                        {"two folders holding hidden files", {"d", "e"}, ".keep", "（另有 1 个）"}};
+  for (const auto& [name, folders, hidden, more] : cases) {
+    SCOPED_TRACE(name);
+    TwoComputers computers(kLibrary);
+    for (const auto& folder : folders)
+      if (hidden.empty())
+        fs::create_directories(computers.there / folder);
+      else
+        computers.second.write(computers.there / folder / hidden, "本机自己的\n");
+    ASSERT_EQ(computers.sync_there()["status"], "idle");
+    for (const auto& folder : folders) computers.first.write(computers.here / folder, folder);
+    ASSERT_EQ(computers.sync_here()["status"], "idle");
+
+    json theirs = computers.sync_there();
+    std::map<std::string, std::string> copies;
+    for (const auto& [path, text] : contents(computers.there))
+      for (const auto& folder : folders)
+        if (path.starts_with(folder + " (冲突副本 书房 ") && text == folder) copies[folder] = path;
+    for (const auto& folder : folders) {
+      EXPECT_TRUE(fs::is_directory(computers.there / folder)) << folder;
+      EXPECT_TRUE(copies.contains(folder)) << folder;
+    }
+    ASSERT_EQ(copies.size(), folders.size());
+    EXPECT_EQ(theirs["status"], "error");
+    EXPECT_EQ(theirs["lastError"],
+              "本轮有 " + std::to_string(folders.size()) +
+                  " 个文件没有放到原位置，其余内容已同步：另一台电脑同步来的文件 d 已另存为 " +
+                  copies["d"] +
+                  "：本机的 d 是文件夹，里面的文件（包括不参与同步的隐藏或排除的文件）都已保留。" +
+                  more);
+  }
 }
 
 // A killed run's temporaries, in the library's folder and in the shared copy, are removed by
