@@ -42,10 +42,10 @@ struct SharedState {
 };
 
 // None when no such set can be found (the other side holds none of this computer's chain, none
-// it can read, or the way back ends at a set that cannot be read before it meets the chain). `sets`
-// are the other side's readable sets, newest first; `newest` the one the run compares with. Where
-// this computer's own agreed set is the shared one, what it agreed
-// (`state.base`) stands for its files. The answer points into `sets` and at `newest`.
+// it can read, or the way back ends at a set that cannot be read before it meets the chain).
+// `sets` are the other side's readable sets, newest first; `newest` the one the run compares
+// with. Where this computer's own agreed set is the shared one, what it agreed (`state.base`)
+// stands for its files. The answer points into `sets` and at `newest`.
 std::optional<SharedState> shared_state(const SyncState& state, const std::vector<BackupSet>& sets,
                                         const BackupSet& newest);
 

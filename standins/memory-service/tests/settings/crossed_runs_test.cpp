@@ -473,6 +473,19 @@ TEST(MemoryStandinCrossedRuns, AWayBackEndingAtASetThatCannotBeReadNamesThatSet)
   EXPECT_EQ(conflict_paths(*computers.two, computers.their_library),
             (std::vector<std::string>{"g1.md", "g2.md"}));
   EXPECT_EQ(contents(computers.there), before_run);
+
+  // Taking the other side's versions settles it: its edits arrive, this computer's goes out.
+  for (const auto& row : conflicts_of(*computers.two, computers.their_library))
+    computers.two->ok("resolve", json::array({computers.their_library, row["path"],
+                                              other_side(row)["revisionId"]}));
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  std::map<std::string, std::string> merged = {{"g1.md", "书房改的一\n"},
+                                               {"g2.md", "书房改的二\n"},
+                                               {"both.md", "笔记本的\n"},
+                                               {"del.md", "要删的\n"}};
+  EXPECT_EQ(contents(computers.here), merged);
+  EXPECT_EQ(contents(computers.there), merged);
 }
 
 }  // namespace
