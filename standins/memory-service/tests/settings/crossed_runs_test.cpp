@@ -264,7 +264,7 @@ TEST(MemoryStandinCrossedRuns, AFileThatReplacedAFolderInAForkIsKeptBesideTheFol
   EXPECT_EQ(contents(computers.there), mine);
 }
 
-// Three computers on ten files, each deleting what the others delete.
+// g0.md to g9.md, each with its own text.
 std::map<std::string, std::string> ten_files() {
   std::map<std::string, std::string> files;
   for (int i = 0; i < 10; ++i)
@@ -272,6 +272,7 @@ std::map<std::string, std::string> ten_files() {
   return files;
 }
 
+// Three computers agreed on ten files, each deleting what the others delete.
 struct ChainOfThree : ThreeComputers {
   ChainOfThree() : ThreeComputers(ten_files()) {
     one->ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
@@ -290,7 +291,8 @@ struct ChainOfThree : ThreeComputers {
     return new_set(before, set_files(copy()));
   }
 
-  // Every computer synchronises until none changes anything; all three then hold the same.
+  // Every computer synchronises twice in turn, so every change reaches all three, which then
+  // hold the same.
   void settle() {
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(sync_here()["status"], "idle");
