@@ -25,6 +25,7 @@ json set_to_json(const BackupSet& set) {
       {"id", set.id}, {"createdAt", set.created_at}, {"deviceId", set.device_id}, {"files", files}};
   if (set.base_id) value["baseSet"] = *set.base_id;
   if (!set.written_after.empty()) value["writtenAfter"] = set.written_after;
+  if (!set.chain.empty()) value["chain"] = set.chain;
   return value;
 }
 
@@ -38,6 +39,9 @@ std::optional<BackupSet> set_from_json(const json& value) {
     set.base_id = value["baseSet"].get<std::string>();
   if (value.contains("writtenAfter") && value["writtenAfter"].is_string())
     set.written_after = value["writtenAfter"].get<std::string>();
+  if (value.contains("chain") && value["chain"].is_array())
+    for (const auto& id : value["chain"])
+      if (id.is_string()) set.chain.push_back(id.get<std::string>());
   for (const auto& file : value["files"]) {
     if (!file.is_object()) continue;
     std::string path = file.value("path", "");
@@ -321,7 +325,9 @@ BackupSet RemoteLibrary::write_set(const FileMap& files, std::string_view device
                 .device_id = std::string(device_id),
                 .files = files,
                 .base_id = origin.base_id,
-                .written_after = origin.written_after};
+                .written_after = origin.written_after,
+                .chain = origin.chain};
+  if (set.chain.size() > kRecordedChain) set.chain.resize(kRecordedChain);
   write_json(at("sets/" + set.id + ".json"), set_to_json(set));
   json meta = description();
   meta["updatedAt"] = set.created_at;

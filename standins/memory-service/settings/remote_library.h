@@ -39,7 +39,16 @@ struct BackupSet {
   // The damaged set it was written in place of, when the newest set could not be read: it comes
   // after that set without holding what that set held ("" when none).
   std::string written_after;
+  // The last sets of its writer's chain before it, nearest first (`base_id` first), at most
+  // kRecordedChain: the way back to a set another computer shares passes a set of them that can
+  // no longer be read or was removed. Empty for sets written before sets recorded it.
+  std::vector<std::string> chain;
 };
+
+// How many sets of its writer's chain a set records: enough for a computer far behind to find
+// what it shares with the others past a set that cannot be read, while a set's size does not grow
+// with the library's history.
+inline constexpr std::size_t kRecordedChain = 128;
 
 // The sets by their id, pointing into `sets`.
 std::map<std::string, const BackupSet*, std::less<>> sets_by_id(const std::vector<BackupSet>& sets);
@@ -107,10 +116,12 @@ class RemoteLibrary {
   // The digests of the contents found damaged and not written again since.
   std::vector<std::string> damaged_contents() const;
   // Records a new set made from `origin.base_id` ("" when the run started from none), written
-  // in place of `origin.written_after` when that is a damaged set; answers it.
+  // in place of `origin.written_after` when that is a damaged set, with the first kRecordedChain
+  // of `origin.chain` (the writer's chain from `base_id` on); answers it.
   struct SetOrigin {
     std::string base_id;
     std::string written_after;
+    std::vector<std::string> chain;
   };
   BackupSet write_set(const FileMap& files, std::string_view device_id, const SetOrigin& origin);
 

@@ -39,6 +39,14 @@ std::string agreed_damaged(std::string_view set_id) {
          "「使用本地内容」会从本机重新上传。";
 }
 
+// The way back from the newest set ends at a set that cannot be read before it reaches anything
+// this computer agreed on: which files the other side changed is unknown.
+std::string chain_damaged(std::string_view set_id) {
+  return "云端资料库最新状态之前的状态 " + std::string(set_id) +
+         " 已损坏，无法读取，无法确定另一台电脑改过哪些文件，本轮同步已停止，没有删除任何文件。"
+         "请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。";
+}
+
 std::string too_many_deletions(std::size_t deletions, std::size_t agreed) {
   return "本轮同步会删除 " + std::to_string(deletions) + " 个文件，超过上次同步时 " +
          std::to_string(agreed) +
@@ -289,6 +297,8 @@ std::string stop_reason_of(const PlanInput& input) {
       return kRemoteDiverged;
     case RemoteStanding::AgreedDamaged:
       return agreed_damaged(input.state.base_set);
+    case RemoteStanding::ChainDamaged:
+      return chain_damaged(input.damaged_set);
     default:
       return kRemoteOlder;
   }
@@ -318,6 +328,15 @@ void guard(Plan& plan, const Losses& losses, std::size_t agreed, const PlanInput
   if (held > 0 && plan.stop_reason.empty()) plan.stop_reason = too_many_deletions(held, agreed);
 }
 
+// The way back from the other side's newest set (`stored` holds one), as far as this computer's
+// chain.
+Lineage way_to_chain(const StoredSets& stored, const SyncState& state) {
+  return lineage_of(stored.readable.front(), sets_by_id(stored.readable),
+                    [&](const std::string& id) {
+                      return std::ranges::find(state.chain, id) != state.chain.end();
+                    });
+}
+
 }  // namespace
 
 RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored,
@@ -326,24 +345,31 @@ RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored
   if (!remote.exists()) return RemoteStanding::Missing;
   const auto& sets = stored.readable;
   auto by_id = sets_by_id(sets);
-  // Back from the newest set through the sets each was made from, to the agreed one.
-  const BackupSet* at = sets.empty() ? nullptr : &sets.front();
-  for (std::size_t steps = 0; at && steps < sets.size(); ++steps) {
-    if (at->id == state.base_set) return RemoteStanding::Agreed;
-    // Written before sets recorded where they came from: nothing to tell by, unless the agreed
-    // set is gone.
-    if (!at->base_id) break;
-    // Made from the agreed set, even one that can no longer be read.
-    if (*at->base_id == state.base_set) return RemoteStanding::Agreed;
-    auto made_from = by_id.find(*at->base_id);
-    if (made_from == by_id.end()) break;
-    at = made_from->second;
+  // Back from the newest set through the sets it descends from, to this computer's chain; made
+  // from the agreed set, even through sets that can no longer be read or were removed.
+  std::optional<Lineage> way;
+  if (!sets.empty()) {
+    way = way_to_chain(stored, state);
+    if (way->ids.back() == state.base_set) return RemoteStanding::Agreed;
   }
-  if (std::ranges::any_of(stored.damaged,
-                          [&](const DamagedSet& set) { return set.id == state.base_set; }))
-    return RemoteStanding::AgreedDamaged;
+  auto damaged = [&](const std::string& id) {
+    return std::ranges::any_of(stored.damaged, [&](const DamagedSet& set) { return set.id == id; });
+  };
+  if (damaged(state.base_set)) return RemoteStanding::AgreedDamaged;
+  if (way && !way->stops_at.empty() && damaged(way->stops_at)) return RemoteStanding::ChainDamaged;
   if (!by_id.contains(state.base_set)) return RemoteStanding::Older;
-  return at && !at->base_id ? RemoteStanding::Agreed : RemoteStanding::Diverged;
+  // Written before sets recorded where they came from: nothing to tell by.
+  auto last = way ? by_id.find(way->ids.back()) : by_id.end();
+  return last != by_id.end() && !last->second->base_id ? RemoteStanding::Agreed
+                                                       : RemoteStanding::Diverged;
+}
+
+std::string damaged_set_of(RemoteStanding standing, const StoredSets& stored,
+                           const SyncState& state) {
+  if (standing == RemoteStanding::Damaged)
+    if (auto newest = stored.damaged_newest()) return newest->id;
+  if (standing != RemoteStanding::ChainDamaged || stored.readable.empty()) return "";
+  return way_to_chain(stored, state).stops_at;
 }
 
 Plan plan_run(const PlanInput& input) {

@@ -20,12 +20,26 @@ using json = nlohmann::json;
 // copy is gone (its "library.json" marker missing), no longer holds the agreed set (emptied or
 // put back to an earlier state), whose agreed set can no longer be read (`AgreedDamaged`), or
 // whose newest set was not made from the agreed one (another computer's run that did not see
-// it) cannot be trusted to take files away from this computer: its lack of a file is asked
-// about. `stored` are the library's sets. A library whose newest set cannot be read (`Damaged`,
-// never answered by `standing_of`) tells nothing of what it holds: the run then decides no file
-// by itself.
-enum class RemoteStanding { Agreed, Missing, Older, AgreedDamaged, Diverged, Damaged };
+// it), or whose way back from the newest set ends at a set that cannot be read before it meets
+// this computer's chain (`ChainDamaged`: what both share is unknown) cannot be trusted to take
+// files away from this computer: its lack of a file is asked about. `stored` are the library's
+// sets. A library whose newest set cannot be read (`Damaged`, never answered by `standing_of`)
+// tells nothing of what it holds: the run then decides no file by itself.
+enum class RemoteStanding {
+  Agreed,
+  Missing,
+  Older,
+  AgreedDamaged,
+  ChainDamaged,
+  Diverged,
+  Damaged
+};
 RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored,
+                           const SyncState& state);
+
+// The set that cannot be read which the standing names: the newest set (`Damaged`), or the one
+// where the way back from the newest set ends (`ChainDamaged`); "" for the others.
+std::string damaged_set_of(RemoteStanding standing, const StoredSets& stored,
                            const SyncState& state);
 
 // What a run will do, worked out before anything is touched. With conflicts the run changes
@@ -54,7 +68,7 @@ struct PlanInput {
   // The state both sides share, which changes are told by; none when it cannot be found: every
   // difference is then asked, as one this computer may have made.
   const std::optional<SharedState>& shared;
-  // The set that cannot be read when the standing is `Damaged`.
+  // The set that cannot be read when the standing is `Damaged` or `ChainDamaged`.
   std::string damaged_set;
   // Whether a path takes part in the synchronisation here (not protected, excluded or in a
   // folder switched off).

@@ -215,15 +215,18 @@ std::function<bool(const std::string&)> scope_of(const json& library) {
 // A new set is made from the newest one the run compared with. A synchronisation that had none
 // to compare with (the copy gone or emptied, or its newest set damaged) wrote this computer's
 // files and none of an unreadable newest set's: its set is made from this computer's own chain,
-// so another computer merges from what it really holds.
+// so another computer merges from what it really holds. Either way it records the chain it
+// descends from, so another computer finds what it shares with it past a set that cannot be read.
 RemoteLibrary::SetOrigin origin_of_new_set(const SyncState& state,
                                            const std::vector<BackupSet>& sets,
                                            const std::optional<DamagedSet>& damaged,
                                            const std::optional<BackupSet>& latest, bool two_way) {
-  return {.base_id = two_way && (damaged || !latest) ? origin_in_own_chain(state, sets)
-                     : latest                        ? latest->id
-                                                     : "",
-          .written_after = damaged ? damaged->id : ""};
+  std::string base_id = two_way && (damaged || !latest) ? origin_in_own_chain(state, sets)
+                        : latest                        ? latest->id
+                                                        : "";
+  return {.base_id = base_id,
+          .written_after = damaged ? damaged->id : "",
+          .chain = chain_from(base_id, sets, state.chain)};
 }
 
 std::string changed_meanwhile_text(std::size_t count) {
@@ -266,7 +269,7 @@ void run_checked(Store& store, json library) {
                   .remote = remote,
                   .standing = standing,
                   .shared = shared,
-                  .damaged_set = damaged ? damaged->id : "",
+                  .damaged_set = damaged_set_of(standing, stored, state),
                   .in_scope = scope_of(library)};
   Plan plan = plan_run(input);
   if (plan.conflicts.empty() && !plan.stop_reason.empty())

@@ -1,7 +1,8 @@
 // Two computers' runs that crossed: both made a set from the same one, or the newest set was
-// damaged and written over. Each computer then merges from the state both share, so each
-// side's changes travel, only a path changed on both sides is asked, and the questions tell the
-// truth about which side changed what.
+// damaged and written over; and computers behind a chain of sets of which one cannot be read or
+// was removed. Each computer then merges from the state both share, so each side's changes
+// travel, only a path changed on both sides is asked, and the questions tell the truth about
+// which side changed what.
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,232 @@ TEST(MemoryStandinCrossedRuns, AFileThatReplacedAFolderInAForkIsKeptBesideTheFol
   EXPECT_FALSE(copy.empty()) << ::testing::PrintToString(mine);
   EXPECT_EQ(mine["g1.md"], "书房改的一\n");
   EXPECT_EQ(contents(computers.there), mine);
+}
+
+// g0.md to g9.md, each with its own text.
+std::map<std::string, std::string> ten_files() {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 10; ++i)
+    files["g" + std::to_string(i) + ".md"] = "原稿" + std::to_string(i) + "\n";
+  return files;
+}
+
+// Three computers agreed on ten files, each deleting what the others delete.
+struct ChainOfThree : ThreeComputers {
+  ChainOfThree() : ThreeComputers(ten_files()) {
+    one->ok("updateLibrary", json::array({library, {{"allowDeletes", true}}}));
+    two->ok("updateLibrary", json::array({their_library, {{"allowDeletes", true}}}));
+    three->ok("updateLibrary", json::array({third_library, {{"allowDeletes", true}}}));
+    EXPECT_EQ(sync_there()["status"], "idle");
+    EXPECT_EQ(sync_elsewhere()["status"], "idle");
+    EXPECT_EQ(contents(elsewhere), ten_files());
+  }
+
+  // The first computer edits a file and synchronises; answers the set it wrote.
+  fs::path edit_here(const std::string& path, const std::string& text) {
+    auto before = set_files(copy());
+    first.write(here / path, text);
+    EXPECT_EQ(sync_here()["status"], "idle");
+    return new_set(before, set_files(copy()));
+  }
+
+  // Every computer synchronises twice in turn, so every change reaches all three, which then
+  // hold the same.
+  void settle() {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(sync_here()["status"], "idle");
+      EXPECT_EQ(sync_there()["status"], "idle");
+      EXPECT_EQ(sync_elsewhere()["status"], "idle");
+    }
+    EXPECT_EQ(contents(here), contents(there));
+    EXPECT_EQ(contents(elsewhere), contents(there));
+  }
+};
+
+// What neither computer behind may take for its own change: the others' edits and deletion.
+void expect_no_false_badge(SettingsService& service, const std::string& library,
+                           const std::set<std::string>& not_changed_here) {
+  for (const auto& [path, row] : rows_of(service, library)) {
+    SCOPED_TRACE(path);
+    if (not_changed_here.contains(path)) EXPECT_EQ(row["localChanged"], false);
+  }
+}
+
+// A set in the middle of the chain is cut to half its length: the second computer agreed on
+// the set before it, or on that set itself, and the third is still on the first set. Each finds
+// the newest set it shares with the others past the damaged one: the second is asked about the
+// one file both it and the first changed, the third about nothing, and no answer takes back
+// another computer's edit or deletion.
+TEST(MemoryStandinCrossedRuns, ASetThatCannotBeReadInTheMiddleOfTheChainHidesNothingShared) {
+  for (bool agreed_on_the_damaged_one : {false, true}) {
+    for (Answer answer : {Answer::ByTheBadges, Answer::AllLocal}) {
+      SCOPED_TRACE(agreed_on_the_damaged_one ? "agreed on the damaged set" : "agreed before it");
+      SCOPED_TRACE(answer_name(answer));
+      ChainOfThree computers;
+      computers.edit_here("g1.md", "书房改的一\n");
+      EXPECT_EQ(computers.sync_there()["status"], "idle");
+      fs::path damaged = computers.edit_here("g2.md", "书房改的二\n");
+      if (agreed_on_the_damaged_one) EXPECT_EQ(computers.sync_there()["status"], "idle");
+      computers.edit_here("g3.md", "书房改的三\n");
+      cut_in_half(damaged);
+
+      computers.second.write(computers.there / "g5.md", "笔记本改的五\n");
+      computers.second.write(computers.there / "g3.md", "笔记本改的三\n");
+      computers.second.write(computers.there / "newB.md", "笔记本新写的\n");
+      fs::remove(computers.there / "g7.md");
+      computers.third.write(computers.elsewhere / "g6.md", "客厅改的六\n");
+      computers.third.write(computers.elsewhere / "newC.md", "客厅新写的\n");
+
+      auto& two = *computers.two;
+      EXPECT_EQ(computers.sync_there()["status"], "conflict");
+      auto rows = rows_of(two, computers.their_library);
+      ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(
+          conflict_paths(two, computers.their_library));
+      EXPECT_EQ(rows["g3.md"]["localChanged"], true);
+      EXPECT_EQ(other_side(rows["g3.md"])["kind"], "remote");
+      EXPECT_EQ(other_side(rows["g3.md"])["deviceId"], "书房");
+      answer_all(two, computers.their_library, answer);
+      EXPECT_EQ(computers.sync_there()["status"], "idle");
+
+      auto& three = *computers.three;
+      json record = computers.sync_elsewhere();
+      expect_no_false_badge(three, computers.third_library, {"g1.md", "g3.md", "g5.md", "g7.md"});
+      EXPECT_EQ(record["status"], "idle") << record["lastError"];
+      answer_all(three, computers.third_library, answer);
+
+      computers.settle();
+      auto expected = ten_files();
+      expected.erase("g7.md");
+      for (const auto& [path, text] :
+           std::map<std::string, std::string>{{"g1.md", "书房改的一\n"},
+                                              {"g2.md", "书房改的二\n"},
+                                              {"g3.md", "笔记本改的三\n"},
+                                              {"g5.md", "笔记本改的五\n"},
+                                              {"g6.md", "客厅改的六\n"},
+                                              {"newB.md", "笔记本新写的\n"},
+                                              {"newC.md", "客厅新写的\n"}})
+        expected[path] = text;
+      EXPECT_EQ(contents(computers.elsewhere), expected);
+    }
+  }
+}
+
+// The library's copy was removed, and the second computer wrote it again from what it held while
+// the third was still on the first set: the set written again descends from the third's, so the
+// third takes the first computer's edits that came with it as such.
+TEST(MemoryStandinCrossedRuns, ACopyWrittenAgainWhileAComputerWasBehindStillSharesItsSet) {
+  ChainOfThree computers;
+  computers.edit_here("g1.md", "书房改的一\n");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  computers.edit_here("g2.md", "书房改的二\n");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  fs::remove_all(computers.copy());
+  computers.second.write(computers.there / "g5.md", "笔记本改的五\n");
+  EXPECT_EQ(computers.sync_there()["status"], "conflict");
+  answer_all(*computers.two, computers.their_library, Answer::AllLocal);
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+
+  computers.third.write(computers.elsewhere / "g6.md", "客厅改的六\n");
+  json record = computers.sync_elsewhere();
+  expect_no_false_badge(*computers.three, computers.third_library, {"g1.md", "g2.md", "g5.md"});
+  EXPECT_EQ(record["status"], "idle") << record["lastError"];
+  answer_all(*computers.three, computers.third_library, Answer::ByTheBadges);
+
+  computers.settle();
+  auto expected = ten_files();
+  expected["g1.md"] = "书房改的一\n";
+  expected["g2.md"] = "书房改的二\n";
+  expected["g5.md"] = "笔记本改的五\n";
+  expected["g6.md"] = "客厅改的六\n";
+  EXPECT_EQ(contents(computers.elsewhere), expected);
+}
+
+// A computer 130 sets behind, with the set right after its own and the one after a deletion cut
+// short: it still finds its set, is asked only about the file it edited and the other deleted,
+// and that deletion is dated by the set that made it. A set's size stays the same as the chain
+// grows.
+TEST(MemoryStandinCrossedRuns, AComputerFarBehindFindsItsSetPastSetsThatCannotBeRead) {
+  Crossing computers;
+  auto copy = computers.copy();
+  std::vector<fs::path> written;
+  for (int i = 1; i <= 130; ++i) {
+    auto before = set_files(copy);
+    computers.first.write(computers.here / "g1.md", "第 " + std::to_string(i) + " 版\n");
+    if (i == 60) fs::remove(computers.here / "del.md");
+    EXPECT_EQ(computers.sync_here()["status"], "idle");
+    written.push_back(new_set(before, set_files(copy)));
+  }
+  EXPECT_EQ(fs::file_size(written[129]), fs::file_size(written[127]));
+  json removing = set_at(written[59]);
+  cut_in_half(written[0]);
+  cut_in_half(written[60]);
+
+  computers.second.write(computers.there / "g2.md", "笔记本改的二\n");
+  computers.second.write(computers.there / "del.md", "笔记本改的删\n");
+  EXPECT_EQ(computers.sync_there()["status"], "conflict");
+  auto rows = rows_of(*computers.two, computers.their_library);
+  ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(
+      conflict_paths(*computers.two, computers.their_library));
+  EXPECT_EQ(rows["del.md"]["localChanged"], true);
+  EXPECT_EQ(other_side(rows["del.md"])["kind"], "remote-deleted");
+  EXPECT_EQ(other_side(rows["del.md"])["deviceId"], "书房");
+  EXPECT_EQ(other_side(rows["del.md"])["createdAt"], removing["createdAt"]);
+
+  answer_all(*computers.two, computers.their_library, Answer::ByTheBadges);
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  std::map<std::string, std::string> merged = {{"g1.md", "第 130 版\n"},
+                                               {"g2.md", "笔记本改的二\n"},
+                                               {"both.md", "原稿\n"},
+                                               {"del.md", "笔记本改的删\n"}};
+  EXPECT_EQ(contents(computers.here), merged);
+  EXPECT_EQ(contents(computers.there), merged);
+}
+
+// Sets written before sets recorded their writer's chain, one of them cut short: nothing tells
+// what lies before it, so the run names that set, touches nothing here and asks about every file
+// the other side would replace.
+TEST(MemoryStandinCrossedRuns, AWayBackEndingAtASetThatCannotBeReadNamesThatSet) {
+  Crossing computers;
+  auto copy = computers.copy();
+  auto before = set_files(copy);
+  computers.first.write(computers.here / "g1.md", "书房改的一\n");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  fs::path damaged = new_set(before, set_files(copy));
+  before = set_files(copy);
+  computers.first.write(computers.here / "g2.md", "书房改的二\n");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  for (const auto& file : {damaged, new_set(before, set_files(copy))}) {
+    json set = set_at(file);
+    set.erase("chain");
+    std::ofstream(file, std::ios::trunc) << set.dump();
+  }
+  cut_in_half(damaged);
+
+  computers.second.write(computers.there / "both.md", "笔记本的\n");
+  auto before_run = contents(computers.there);
+  json record = computers.sync_there();
+  EXPECT_EQ(record["status"], "conflict");
+  EXPECT_EQ(record["lastError"],
+            "云端资料库最新状态之前的状态 " + damaged.stem().string() +
+                " 已损坏，无法读取，无法确定另一台电脑改过哪些文件，本轮同步已停止，没有删除任何"
+                "文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。");
+  EXPECT_EQ(conflict_paths(*computers.two, computers.their_library),
+            (std::vector<std::string>{"g1.md", "g2.md"}));
+  EXPECT_EQ(contents(computers.there), before_run);
+
+  // Taking the other side's versions settles it: its edits arrive, this computer's goes out.
+  for (const auto& row : conflicts_of(*computers.two, computers.their_library))
+    computers.two->ok("resolve", json::array({computers.their_library, row["path"],
+                                              other_side(row)["revisionId"]}));
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  EXPECT_EQ(computers.sync_here()["status"], "idle");
+  std::map<std::string, std::string> merged = {{"g1.md", "书房改的一\n"},
+                                               {"g2.md", "书房改的二\n"},
+                                               {"both.md", "笔记本的\n"},
+                                               {"del.md", "要删的\n"}};
+  EXPECT_EQ(contents(computers.here), merged);
+  EXPECT_EQ(contents(computers.there), merged);
 }
 
 }  // namespace

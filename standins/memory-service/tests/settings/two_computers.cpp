@@ -15,7 +15,6 @@ TwoComputers::TwoComputers(const std::map<std::string, std::string>& files,
   here = first.root() / "synced";
   there = second.root() / "synced";
   for (const auto& [path, text] : files) first.write(here / path, text);
-  fs::create_directories(there);
   json form = {{"name", "同步库"},
                {"category", "custom"},
                {"localPath", here.string()},
@@ -24,10 +23,31 @@ TwoComputers::TwoComputers(const std::map<std::string, std::string>& files,
   library = one->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
   sync_here();
   if (before_joining) before_joining(copy());
-  form.update({{"localPath", there.string()},
-               {"profileId", connection_to(*two, shared, "test")},
-               {"cloudLibraryId", library}});
-  their_library = two->ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+  their_library = join(*two, there);
+}
+
+std::string TwoComputers::join(SettingsService& service, const fs::path& folder) const {
+  fs::create_directories(folder);
+  json form = {{"name", "同步库"},
+               {"category", "custom"},
+               {"localPath", folder.string()},
+               {"profileId", connection_to(service, shared, "test")},
+               {"syncMode", "sync"},
+               {"cloudLibraryId", library}};
+  return service.ok("createLibrary", json::array({form}))["libraries"].back()["id"];
+}
+
+ThreeComputers::ThreeComputers(const std::map<std::string, std::string>& files)
+    : TwoComputers(files) {
+  enable_test_mode(third);
+  three = std::make_unique<SettingsService>(
+      third, std::vector<std::string>{"QUORL_MEMORY_STANDIN_DEVICE=客厅"});
+  elsewhere = third.root() / "synced";
+  third_library = join(*three, elsewhere);
+}
+
+json ThreeComputers::sync_elsewhere() {
+  return library_named(three->ok("sync", json::array({third_library})), third_library);
 }
 
 json TwoComputers::sync_here() {

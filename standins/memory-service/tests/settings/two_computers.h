@@ -34,6 +34,20 @@ struct TwoComputers {
   std::filesystem::path copy() const;
   // Every set the shared copy holds, each as its list of paths.
   std::vector<std::vector<std::string>> sets() const;
+  // Makes the library on another computer, at `folder`, from the copy in the shared folder;
+  // answers its id there.
+  std::string join(SettingsService& service, const std::filesystem::path& folder) const;
+};
+
+// A third computer, "客厅", joins the library once the first two have.
+struct ThreeComputers : TwoComputers {
+  Volume third;
+  std::unique_ptr<SettingsService> three;
+  std::filesystem::path elsewhere;
+  std::string third_library;
+
+  explicit ThreeComputers(const std::map<std::string, std::string>& files);
+  nlohmann::json sync_elsewhere();
 };
 
 }  // namespace memory_standin::testing
