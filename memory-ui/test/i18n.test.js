@@ -215,6 +215,10 @@ test.each([
     `The state of the library in its storage location at the last sync, ${SET}, is damaged and cannot be read. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.`,
   ],
   [
+    `云端资料库最新状态之前的状态 ${SET} 已损坏，无法读取，无法确定另一台电脑改过哪些文件，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。`,
+    `An earlier state of the library in its storage location, ${SET}, before its newest state, is damaged and cannot be read, so which files the other computer changed is unknown. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.`,
+  ],
+  [
     `备份位置中最新的恢复点 ${SET} 已损坏，无法读取；本次备份已在它之后写入完整的新恢复点。`,
     `The newest recovery point in the backup location, ${SET}, is damaged and cannot be read; this backup wrote a complete new recovery point after it.`,
   ],

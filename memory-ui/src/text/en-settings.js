@@ -673,6 +673,8 @@ export default {
     'The newest state of the library in its storage location, {0}, is damaged and cannot be read. This sync stopped and deleted nothing. This computer has no files to upload in its place; sync on a computer that holds the library’s files.',
   '云端资料库上次同步时的状态 {0} 已损坏，无法读取，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
     'The state of the library in its storage location at the last sync, {0}, is damaged and cannot be read. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
+  '云端资料库最新状态之前的状态 {0} 已损坏，无法读取，无法确定另一台电脑改过哪些文件，本轮同步已停止，没有删除任何文件。请在冲突处理中选择要保留的内容，「使用本地内容」会从本机重新上传。':
+    'An earlier state of the library in its storage location, {0}, before its newest state, is damaged and cannot be read, so which files the other computer changed is unknown. This sync stopped and deleted nothing. Choose what to keep under Conflicts; “Use local content” uploads it again from this computer.',
   '本机版本': 'This computer’s version',
   '远端版本': 'Remote version',
   '本机已删除': 'Deleted on this computer',
