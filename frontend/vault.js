@@ -106,7 +106,7 @@
   async function run(action) {
     if (busy) return;
     busy = true;
-    const held = document.activeElement;
+    const held = focusOnNoControl() ? null : document.activeElement;
     if (held instanceof HTMLButtonElement) keeper.focus();
     setButtonsEnabled(false);
     showStatus(text.busy);
