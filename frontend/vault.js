@@ -44,7 +44,19 @@
   const unlock = $("unlock");
   const password = $("password");
   const cancelLogin = $("cancel-login");
+  // The panel holds the keyboard focus while its buttons are disabled for a call (tabindex -1:
+  // it takes the focus from the page only, never by Tab), so the focus never falls to the page's
+  // body and the next Tab starts inside the panel.
+  const keeper = document.querySelector(".vault-panel");
   let busy = false;
+
+  // Refusals of the core program that name a control of the page: the focus goes to the control
+  // the user turns to next.
+  const REFUSAL_TARGETS = Object.freeze({
+    "此账号尚未绑定本机，请选择“绑定并打开”": "bind",
+    "本机工作区密码须为 8 至 1024 字节": "password",
+    "无法打开加密工作区，请核对本机工作区密码及磁盘空间": "password",
+  });
 
   function call(command, args = {}) {
     return window.__QUORL__.invoke(command, args);
@@ -69,21 +81,46 @@
     $("register").hidden = signedIn;
   }
 
+  // Whether no control holds the focus: it has fallen to the page itself, or the panel holds it.
+  function focusOnNoControl(active = document.activeElement) {
+    return !active || active === document.body || active === document.documentElement || active === keeper;
+  }
+
+  function canTakeFocus(element) {
+    return Boolean(element) && element.isConnected && !element.disabled && element.checkVisibility();
+  }
+
+  // After a call, the focus goes to the control a refusal names, else back to the control that
+  // had it, else to the first button of its row that took its place ("切换账号" gives way to
+  // "登录 VELUN"); the panel keeps it when none can. A focus the user moved meanwhile stays.
+  function giveFocusBack(held, named) {
+    const active = document.activeElement;
+    if (active !== held && !focusOnNoControl(active)) return;
+    const row = held instanceof HTMLButtonElement ? [...held.parentElement.querySelectorAll("button")] : [];
+    const next = [named, held, ...row].find(canTakeFocus);
+    if (next) next.focus();
+  }
+
   // One action at a time. A failure shows in the status line: a native message in English when
   // it is a key of the English table, a page error in its text form ("Error: message").
   async function run(action) {
     if (busy) return;
     busy = true;
+    const held = focusOnNoControl() ? null : document.activeElement;
+    if (held instanceof HTMLButtonElement) keeper.focus();
     setButtonsEnabled(false);
     showStatus(text.busy);
+    let named = null;
     try {
       await action();
       showStatus("");
     } catch (failure) {
       showStatus(QuorlI18n.t(String(failure)), "error");
+      named = Object.hasOwn(REFUSAL_TARGETS, String(failure)) ? $(REFUSAL_TARGETS[String(failure)]) : null;
     } finally {
       busy = false;
       setButtonsEnabled(true);
+      giveFocusBack(held, named);
     }
   }
 
@@ -102,11 +139,12 @@
   }
 
   // Signed in, the sign-in buttons are hidden and the password field shows: the focus, left on
-  // a hidden button or fallen to the page's body, goes to the field, which is what comes next.
+  // a hidden button, fallen to the page's body or held by the panel, goes to the field, which is
+  // what comes next.
   function focusPasswordAfterSignIn() {
     if (unlock.hidden) return;
     const active = document.activeElement;
-    if (!active || active === document.body || active.closest("[hidden]")) password.focus();
+    if (focusOnNoControl(active) || active.closest("[hidden]")) password.focus();
   }
 
   // After the workspace opened: the web view's storage starts empty but for the language.

@@ -87,6 +87,28 @@ async function appLockSettings(state, handlers = {}) {
   await act(async () => offerLockState(state));
 }
 
+// The focus can fall to the page's body while a dialog is open (a control of it went in a
+// redraw); the next Tab takes it back into the dialog at its first control, Shift+Tab (as
+// WebKitGTK names it) at its last, never to the page behind the dialog.
+test.each([
+  ['记一条', memoryPage],
+  ['设置备份', settingsPage],
+])('with “%s” open and the focus fallen to the page, Tab and Shift+Tab bring it back into the dialog', async (label, page) => {
+  await page();
+  await openFrom(label);
+  const dialog = shownDialog();
+  const stops = Array.from(dialog.querySelectorAll('button, input, select, textarea')).filter((element) => !element.disabled);
+  for (const [shift, expected] of [
+    [false, stops[0]],
+    [true, stops.at(-1)],
+  ]) {
+    await act(async () => focused().blur());
+    expect(focused()).toBe(document.body);
+    await press(shift ? 'Unidentified' : 'Tab', {shift, code: 'Tab'});
+    expect(focused()).toBe(expected);
+  }
+});
+
 test('once the PIN is saved the recovery code has the focus, and after it the button in the opener’s place', async () => {
   await appLockSettings(LOCK_OFF, {setupAppLock: () => ({state: LOCK_ON, recoveryCode: 'ABCD-EFGH-JKLM'})});
   await openFrom('启用应用锁');

@@ -2,7 +2,8 @@ import {expect, test} from 'vitest';
 import {act} from 'react';
 import {fixture} from './fake-client.js';
 import {connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
-import {byText, click, settle, type} from './render.jsx';
+import {byText, click, mount, settle, type} from './render.jsx';
+import {StatusBar} from '../src/shell/StatusBar.jsx';
 
 // Every service answer with its Chinese data replaced, so whatever Chinese is left on screen is
 // one of our own texts without its English.
@@ -144,4 +145,58 @@ test('in English, a new backup connection is named in English and the object sto
   expect(dialog.querySelector('.message.error').textContent).toBe(
     'The AccessKey ID does not exist or has no access to the bucket quorl-memory. Check it and enter it again.',
   );
+});
+
+// The restore's lines as the service writes them: its folder is named "LIBRARY 恢复 TIME", and a
+// failure names the file first. Each reads in English in the log, the status line and the job.
+const RESTORED = '/home/用户/恢复/工作笔记 恢复 20261213T101010Z';
+test.each([
+  [`已校验恢复 2 个文件到 ${RESTORED}`, `2 files restored and verified into ${RESTORED}`],
+  [
+    '已校验恢复 1 个文件到 /home/user/notes 恢复 20261213T101010Z',
+    '1 file restored and verified into /home/user/notes 恢复 20261213T101010Z',
+  ],
+  [
+    '恢复尚未完成：笔记/周报.md：恢复的文件校验不一致：笔记/周报.md',
+    'Restore not finished: 笔记/周报.md: A restored file does not match its checksum: 笔记/周报.md',
+  ],
+  ['恢复尚未完成：a3.md：备份版本编号无效。', 'Restore not finished: a3.md: The backup version identifier is invalid.'],
+])('in English, the restore line %s reads in English in the log and the status line', async (line, english) => {
+  const logs = [{id: 'log-1', time: '2026-12-13T10:10:10Z', level: 'info', message: line}];
+  view = (await openSettings({route: {sub: 'activity'}, snapshot: snapshotOf({logs}), lang: 'en'})).view;
+  expect(view.container.querySelector('.set-log li').children[1].textContent).toBe(english);
+  const bar = await mount(<StatusBar />);
+  expect(bar.container.querySelector('.quorl-statusbar').firstElementChild.textContent).toBe(english);
+  await bar.unmount();
+});
+
+test.each([
+  ['笔记/周报.md：恢复的文件校验不一致：笔记/周报.md', '笔记/周报.md: A restored file does not match its checksum: 笔记/周报.md'],
+  ['a3.md：备份版本编号无效。', 'a3.md: The backup version identifier is invalid.'],
+])('in English, a recovery job stopped by %s says why in English', async (failure, english) => {
+  const [job] = fixture('recoveryJobs').jobs;
+  const jobs = [{...job, status: 'error', completedFiles: 1, error: failure}];
+  const handlers = {recoveryJobs: () => ({jobs})};
+  view = (await openSettings({route: {sub: 'recovery'}, snapshot: snapshotOf(), lang: 'en', handlers})).view;
+  expect(view.container.querySelector('.set-job-row .message.error').textContent).toBe(english);
+});
+
+test('in English, a restore refused for a version identifier that is no checksum says so in English', async () => {
+  view = (
+    await openSettings({
+      route: {sub: 'recovery'},
+      snapshot: snapshotOf({profiles: [connection('disk')]}),
+      handlers: {chooseDirectory: () => '/home/user/restored', restoreBackup: () => Promise.reject('备份版本编号无效。')},
+      lang: 'en',
+    })
+  ).view;
+  view.container.querySelector('.set-recovery-files input[type="checkbox"]').click();
+  await settle();
+  await click(byText(view.container, 'Restore selected (1)'));
+  const dialog = document.querySelector('[role="dialog"]');
+  await click(byText(dialog, 'Choose'));
+  await settle();
+  await click(byText(dialog, 'Start restoring'));
+  await settle();
+  expect(dialog.querySelector('.message.error').textContent).toBe('The backup version identifier is invalid.');
 });

@@ -116,6 +116,87 @@ test('Return on a sign-in button that signs in gives the focus to the password f
   }
 });
 
+// Where the keyboard focus is: a control by its id, the page's body, or the panel, with whether
+// its ring shows.
+function focusNow(page) {
+  return page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active.matches('.vault-panel')) return active.id || active.localName;
+    const ring = active.matches(':focus-visible') && getComputedStyle(active).boxShadow !== 'none';
+    return ring ? 'panel with its ring' : 'panel without a ring';
+  });
+}
+
+// A page whose command `held` waits for the test: `called` resolves when the page calls it,
+// `release()` lets its answer go.
+async function pageHolding(held, answer, signedIn, language) {
+  const called = deferred();
+  const gate = deferred();
+  const page = await openVault({
+    account_status: () => (signedIn ? PROFILE : null),
+    vault_challenge: () => CHALLENGE,
+    account_cancel: () => null,
+    [held]: async () => { called.resolve(); await gate.promise; return answer(); },
+  }, language);
+  await page.waitForFunction(() => [...document.querySelectorAll('button')]
+    .some((b) => b.checkVisibility() && !b.disabled));
+  return { page, called: called.promise, release: gate.resolve };
+}
+
+function buttonsEnabled(page) {
+  return page.waitForFunction(() => [...document.querySelectorAll('button')]
+    .filter((b) => b.checkVisibility()).every((b) => !b.disabled));
+}
+
+test('a button pressed by keys: the panel holds the focus during the call, then the button or the control the refusal names', async () => {
+  const notBound = '此账号尚未绑定本机，请选择“绑定并打开”';
+  const wrongPassword = '无法打开加密工作区，请核对本机工作区密码及磁盘空间';
+  const cases = [
+    // [signed in, button, key, command held, its answer, language, focus after, status after]
+    [true, 'open', 'Enter', 'vault_open', () => { throw notBound; }, 'zh', 'bind', notBound],
+    [true, 'open', 'Enter', 'vault_open', () => { throw wrongPassword; }, 'zh', 'password', wrongPassword],
+    [true, 'bind', 'Space', 'vault_open', () => { throw '登录已失效，请重新登录'; }, 'en', 'bind',
+      'Your sign-in expired. Sign in again.'],
+    [true, 'switch', 'Enter', 'account_logout', () => null, 'zh', 'login', ''],
+    [true, 'switch', 'Space', 'account_logout', () => { throw '无法连接账号服务，请重试'; }, 'en', 'switch',
+      'Cannot reach the account service. Try again.'],
+    [false, 'login', 'Enter', 'account_login', () => { throw '已取消登录'; }, 'zh', 'login', '已取消登录'],
+    [false, 'register', 'Space', 'account_login', () => { throw '无法打开系统浏览器'; }, 'en', 'register',
+      'Cannot open the system browser.'],
+  ];
+  for (const [signedIn, button, key, held, answer, language, after, status] of cases) {
+    const name = `${language} ${key} on ${button}, ${status || 'done'}`;
+    const { page, called, release } = await pageHolding(held, answer, signedIn, language);
+    if (signedIn) await page.fill('#password', PASSWORD);
+    await page.focus(`#${button}`);
+    await page.keyboard.press(key);
+    await called;
+    assert.equal(await focusNow(page), 'panel with its ring', `${name}: during the call`);
+    release();
+    await buttonsEnabled(page);
+    assert.equal(await focusNow(page), after, `${name}: after the call`);
+    assert.equal((await seen(page)).status, status, name);
+    page.expectNoErrors();
+    await page.close();
+  }
+});
+
+test('during a sign-in, Tab from the panel reaches the cancel button; the cancelled sign-in gives the focus back', async () => {
+  const { page, called, release } = await pageHolding('account_login', () => { throw '已取消登录'; }, false, 'zh');
+  await page.focus('#login');
+  await page.keyboard.press('Enter');
+  await called;
+  await page.keyboard.press('Tab');
+  assert.equal(await focusNow(page), 'cancel-login');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(page.callsOf('account_cancel'), [{}]);
+  release();
+  await page.waitForSelector('#cancel-login', { state: 'hidden' });
+  await buttonsEnabled(page);
+  assert.equal(await focusNow(page), 'login');
+  page.expectNoErrors();
+});
+
 test('the open buttons send the password, the device proof and whether to bind, one open at a time', async () => {
   for (const [button, enroll] of [['#open', false], ['#bind', true]]) {
     const challenge = deferred();

@@ -374,9 +374,15 @@ test('a form is sent once, and a refusal keeps it open with its input and the me
 test('Return on a save that is refused puts the focus on the field the refusal names, or back on the button', LIMIT, async () => {
   const port = '端口须为 1 到 65535 之间的整数';
   const address = '网站地址须以 http:// 或 https:// 开头';
+  const locale = '网页语言代码无效：en_US!';
   const newPlatform = async (page) => {
     await page.locator('#tab-platforms').click();
     await openForm(page, 'platform-new');
+  };
+  // The environment form with a locale the form lets through, left in its folded block.
+  const oddLocale = async (page) => {
+    await editEnvironment(page);
+    await page.locator('#sheet [name="locale"]').evaluate((input) => { input.value = 'en_US!'; });
   };
   const cases = [
     // [name, language, section, state, opener, fields to fill, the core program's refusal (null:
@@ -393,20 +399,22 @@ test('Return on a save that is refused puts the focus on the field the refusal n
       { name: 'Office', host: '198.51.100.4', port: '99999' }, port, port, 'port'],
     ['a web address the core program refuses', 'zh', 'environments', clientState(), newPlatform,
       { name: '新站', url: 'ftp://shop.example.com' }, address, address, 'url'],
+    ['a web page language code refused under the folded "更多设置"', 'zh', 'environments', clientState(), oddLocale,
+      {}, locale, locale, 'locale'],
     ['a refusal that names no field', 'zh', 'nodes', clientState(), 'node-manual',
       { name: '办公', host: '198.51.100.4' }, '凭据库不可用', '凭据库不可用', null],
   ];
   for (const [name, language, section, state, opener, values, refusal, shown, focused] of cases) {
     const answer = deferred();
     const refuse = () => answer.promise;
-    const page = await workspace({ section, state, language, commands: { node_add: refuse, platform_save: refuse } });
+    const page = await workspace({ section, state, language, commands: { node_add: refuse, platform_save: refuse, env_edit: refuse } });
     if (typeof opener === 'string') await openForm(page, opener);
     else await opener(page);
     await fill(page, values);
     await page.locator('#sheet button[type=submit]').focus();
     await page.keyboard.press('Enter');
     if (refusal !== null) {
-      await until(() => page.calls.some((call) => ['node_add', 'platform_save'].includes(call.name)), `${name}: sent`);
+      await until(() => page.calls.some((call) => ['node_add', 'platform_save', 'env_edit'].includes(call.name)), `${name}: sent`);
       answer.reject(new Error(refusal));
     }
     assert.deepEqual(await shownError(page), { text: shown, kind: 'error' }, name);
@@ -415,6 +423,8 @@ test('Return on a save that is refused puts the focus on the field the refusal n
     // Held while the command ran, the button lost the focus; it does not stay with the page's body.
     const expected = focused === null ? '#sheet button[type=submit]' : `#sheet [name="${focused}"]`;
     assert.equal(await page.evaluate((css) => document.activeElement.matches(css), expected), true, `${name}: the focus on ${expected}`);
+    // A field in a folded block is unfolded to take the focus.
+    assert.equal(await page.evaluate(() => document.activeElement.closest('details:not([open])')), null, `${name}: folded`);
     page.expectNoErrors();
     await page.close();
   }

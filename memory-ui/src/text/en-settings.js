@@ -561,6 +561,8 @@ export default {
   '开始恢复': 'Start restoring',
   '请选择保存恢复副本的本地文件夹。': 'Choose a local folder for the restored copy.',
   '已校验恢复 {0} 个文件': '{0} {0|file|files} restored and verified',
+  // A restore run that wrote a file whose checksum came out different, with the file's path.
+  '恢复的文件校验不一致：{0}': 'A restored file does not match its checksum: {0}',
   '已校验恢复 {0} 个文件，{1} 个文件在恢复后被修改，已保留':
     '{0} {0|file|files} restored and verified; {1} {1|file was|files were} changed after the restore and kept as {1|it is|they are}',
   '{0} 个文件在恢复后被修改，已保留': '{0} {0|file was|files were} changed after the restore and kept as {0|it is|they are}',
@@ -619,6 +621,8 @@ export default {
   // What the service says of backed-up contents and recovery points it cannot read.
   '备份内容已损坏，校验不一致。': 'The backed-up content is damaged: it does not match its checksum.',
   '备份内容缺失，无法读取此版本。': 'The backed-up content is missing, so this version cannot be read.',
+  // A version asked for by an identifier that is no checksum of backed-up content.
+  '备份版本编号无效。': 'The backup version identifier is invalid.',
   '最新的恢复点 {0} 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。':
     'The newest recovery point, {0}, is damaged and cannot be read; an earlier point was not used in its place. Back up again, or choose an earlier recovery point.',
   '恢复点 {0} 已损坏，无法读取，请选择其他恢复点。':
@@ -629,6 +633,10 @@ export default {
   '存储连接已保存：{0}': 'Storage connection saved: {0}',
   '资料库已迁移到 {0}，原文件夹已保留：{1}': 'Library moved to {0}; the original folder was kept: {1}',
   '已校验恢复 {0} 个文件到 {1}': '{0} {0|file|files} restored and verified into {1}',
+  // The folder a restore makes is named "LIBRARY 恢复 TIME", so its path, last on the line, holds
+  // Chinese; between the folder name's own words the library's name and folders may hold it, and
+  // the path reads as written.
+  '已校验恢复 {0} 个文件到 {1} 恢复 {2}': '{0} {0|file|files} restored and verified into {1} 恢复 {2}',
   '已校验恢复 {0} 个文件到 {1}，{2} 个文件在恢复后被修改，已保留':
     '{0} {0|file|files} restored and verified into {1}; {2} {2|file was|files were} changed after the restore and kept',
   '已暂停恢复：已完成 {0} / {1} 个文件，已完成的内容保留': 'Restore paused: {0} of {1} {1|file|files} done; what was done is kept',

@@ -1,9 +1,12 @@
-// The vault page's password field in the real client: the engine refuses a password outside the
+// The vault page's password form in the real client: the engine refuses a password outside the
 // field's limits before the form is sent and shows no bubble of its own, so the page's status
-// line says why, in the page's language. Every outside party is its real stand-in.
+// line says why, in the page's language; and "打开工作区" pressed by the real keyboard keeps the
+// focus in the panel while it runs, then gives it to what the refusal names. Every outside party
+// is its real stand-in.
 #include <gtest/gtest.h>
 
 #include "common/workspace_sandbox.h"
+#include "harness/xdotool.h"
 #include "road/road_world.h"
 
 namespace quorl::e2e {
@@ -69,6 +72,42 @@ TEST_F(VaultPasswordE2E, APasswordTheFieldRefusesSaysWhyInTheStatusLine) {
     EXPECT_EQ(*driver().execute("return document.getElementById('password').validity.valid;"),
               json(false));
   }
+}
+
+// Notes where the focus is once the buttons are disabled for the call (the observer runs after
+// the page's own step that disabled them), then focuses "打开工作区".
+constexpr std::string_view kFocusWhileBusy = R"(
+  const open = document.getElementById('open');
+  window.focusWhileBusy = [];
+  new MutationObserver(() => {
+    if (!open.disabled) return;
+    const active = document.activeElement;
+    const name = active.id || active.className || active.localName;
+    window.focusWhileBusy.push(name + (active.matches(':focus-visible') ? ' with its ring' : ''));
+  }).observe(open, {attributes: true, attributeFilter: ['disabled']});
+  open.focus();
+  return document.activeElement === open;
+)";
+
+// Signed in on a device the account has not bound: Return on "打开工作区" is refused. The panel
+// holds the focus with its ring while the call runs, and "绑定并打开", which the refusal names,
+// takes it after; never the page's body.
+TEST_F(VaultPasswordE2E, ReturnOnOpenRefusedAsNotBoundGivesTheFocusToBindAndOpen) {
+  ASSERT_TRUE(sandbox_.call("account_login", {{"register", false}}));
+  auto ready = signed_in_page("zh");
+  ASSERT_TRUE(ready) << ready.error();
+  ASSERT_TRUE(driver().type("#password", "correct horse battery"));
+  ASSERT_EQ(*driver().execute(std::string(kFocusWhileBusy)), json(true));
+  auto pressed = press_keys_in_client({"Return"});
+  ASSERT_TRUE(pressed) << pressed.error();
+  auto refused = driver().wait_until(
+      "return document.getElementById('status').textContent === "
+      "'此账号尚未绑定本机，请选择“绑定并打开”' && !document.getElementById('open').disabled;",
+      30s);
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_EQ(*driver().execute("return window.focusWhileBusy[0];"),
+            json("vault-panel with its ring"));
+  EXPECT_EQ(*driver().execute("return document.activeElement.id;"), json("bind"));
 }
 
 }  // namespace
