@@ -178,6 +178,9 @@ const SENTENCE_MARKS = /[，。；！？]/;
 function filledValue(part, enclosed) {
   if (!CHINESE.test(part)) return part;
   if (!enclosed) return null;
+  // A whole sentence of the table reads in English; a bare name never does, even one that is a
+  // word of the table.
+  if (SENTENCE_MARKS.test(part) && Object.hasOwn(EN, part)) return EN[part];
   const english = filledTemplate(part) ?? namedLine(part);
   if (english !== null) return english;
   return SENTENCE_MARKS.test(part) ? null : part;

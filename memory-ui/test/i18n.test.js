@@ -166,6 +166,8 @@ test.each([
     '备份未完成：无法写入文件 /home/用户/资料库/.quorl/sync.json：所在位置只读',
     'Backup not finished: Cannot write the file /home/用户/资料库/.quorl/sync.json: the location is read-only',
   ],
+  ['备份未完成：备份版本编号无效。', 'Backup not finished: The backup version identifier is invalid.'],
+  ['备份未完成：备份内容已损坏，校验不一致。', 'Backup not finished: The backed-up content is damaged: it does not match its checksum.'],
   [
     '恢复尚未完成：笔记/周报.md：无法写入文件 /home/用户/恢复/笔记/周报.md：文件名或路径过长',
     'Restore not finished: 笔记/周报.md: Cannot write the file /home/用户/恢复/笔记/周报.md: the file name or path is too long',
