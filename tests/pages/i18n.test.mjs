@@ -1,6 +1,7 @@
 // The language rule, the translation object and the helpers that put texts into the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { usePages } from './harness.mjs';
 import { clientState, PLATFORM } from './workspace-core-state.mjs';
 
@@ -97,6 +98,19 @@ test('every English text keeps the placeholders and line breaks of its key', asy
       .map(([key]) => key);
   });
   assert.deepEqual(faults, []);
+});
+
+// The vault page shows the native side's account and workspace refusals as they come: each must
+// have its English, or an English page shows a Chinese sentence.
+test('every account and workspace message of the native side has its English', async () => {
+  const headers = ['src/account/account_messages.h', 'src/vault/workspace_messages.h'];
+  const messages = headers.flatMap((header) =>
+    [...readFileSync(new URL(`../../${header}`, import.meta.url), 'utf8').matchAll(/"([^"]*[\u4e00-\u9fff][^"]*)"/g)]
+      .map((match) => match[1]));
+  assert.ok(messages.length > 10);
+  const page = await pages.open(null, { scripts: SCRIPTS });
+  const missing = await page.evaluate((keys) => keys.filter((key) => !Object.hasOwn(EN, key)), messages);
+  assert.deepEqual(missing, []);
 });
 
 test('a count form reads its first word at 1 and its second otherwise, in English only', async () => {
