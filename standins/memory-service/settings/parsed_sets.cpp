@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <string_view>
 
 namespace memory_standin::settings {
 namespace {
@@ -15,6 +16,10 @@ std::int64_t nanoseconds_now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+std::string stem_of(const std::string& file_name) {
+  return fs::path(file_name).stem().string();
 }
 
 }  // namespace
@@ -34,28 +39,43 @@ std::optional<ParsedSets::Stamp> ParsedSets::stamp_of(const fs::path& file) {
                .changed_ns = nanoseconds_of(facts.st_ctim)};
 }
 
-bool ParsedSets::refresh(Kept& kept, const fs::path& file, const std::string& name,
-                         const Parse& parse) {
+std::optional<ParsedSets::Reading> ParsedSets::refresh(Kept& kept, const fs::path& file,
+                                                       const std::string& name,
+                                                       const Parse& parse) {
   // Taken before the file is read, so that a change while it is read shows next time.
   auto now = nanoseconds_now();
   auto stamp = stamp_of(file);
   if (!stamp) {
     kept = {};
-    return true;
+    return Reading{};
   }
-  if (kept.settled && kept.stamp == *stamp) return false;
-  auto set = parse(name);
+  if (kept.settled && kept.stamp == *stamp) return std::nullopt;
+  Reading read{.set = parse(name)};
   auto settling = std::chrono::duration_cast<std::chrono::nanoseconds>(kSettling).count();
   kept = {.stamp = *stamp,
           .settled = std::max(stamp->modified_ns, stamp->changed_ns) + settling < now,
-          .set = set ? std::make_shared<const BackupSet>(std::move(*set)) : nullptr};
-  return true;
+          .readable = read.set.has_value(),
+          .named_by_id = read.set && read.set->id == stem_of(name)};
+  return read;
+}
+
+void ParsedSets::locate(Folder& folder) {
+  std::map<std::string_view, std::vector<const BackupSet*>> by_id;
+  for (const auto& set : folder.assembled->readable) by_id[set.id].push_back(&set);
+  for (auto& [name, file] : folder.files) {
+    file.set = nullptr;
+    if (!file.named_by_id) continue;
+    // Only a set whose id no other file's set claims is known to be this file's.
+    auto found = by_id.find(stem_of(name));
+    if (found != by_id.end() && found->second.size() == 1) file.set = found->second.front();
+  }
 }
 
 std::shared_ptr<const StoredSets> ParsedSets::sets_in(const fs::path& folder, const Parse& parse,
                                                       const Assemble& assemble) {
   Folder& kept = folders_[folder.string()];
-  bool changed = !kept.assembled;
+  bool changed = kept.stale || !kept.assembled;
+  std::map<std::string, Reading, std::less<>> read;
   std::set<std::string, std::less<>> listed;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -63,29 +83,49 @@ std::shared_ptr<const StoredSets> ParsedSets::sets_in(const fs::path& folder, co
     if (entry->path().extension() != ".json") continue;
     std::string name = entry->path().filename().string();
     listed.insert(name);
-    changed |= refresh(kept.files[name], entry->path(), name, parse);
+    if (auto reading = refresh(kept.files[name], entry->path(), name, parse)) {
+      read[name] = std::move(*reading);
+      changed = true;
+    }
   }
   changed |= std::erase_if(kept.files, [&](const auto& file) {
                return !listed.contains(file.first) || file.second.stamp == Stamp{};
              }) > 0;
   if (!changed) return kept.assembled;
+
   Found found;
-  for (const auto& [name, file] : kept.files)
-    found.emplace_back(fs::path(name).stem().string(), file.set);
-  kept.assembled = std::make_shared<const StoredSets>(assemble(found));
+  for (auto& [name, file] : kept.files) {
+    std::optional<BackupSet> set;
+    if (auto reading = read.find(name); reading != read.end())
+      set = std::move(reading->second.set);
+    else if (file.set)
+      set = *file.set;
+    else if (file.readable)
+      set = parse(name);
+    file.readable = set.has_value();
+    found.emplace_back(stem_of(name), std::move(set));
+  }
+  kept.assembled = std::make_shared<const StoredSets>(assemble(std::move(found)));
+  kept.stale = false;
+  locate(kept);
   return kept.assembled;
 }
 
-std::shared_ptr<const BackupSet> ParsedSets::set_in(const fs::path& folder,
-                                                    const std::string& file_name,
-                                                    const Parse& parse) {
+std::optional<BackupSet> ParsedSets::set_in(const fs::path& folder, const std::string& file_name,
+                                            const Parse& parse) {
   Folder& kept = folders_[folder.string()];
   bool known = kept.files.contains(file_name);
   Kept& file = kept.files[file_name];
-  bool read = refresh(file, folder / file_name, file_name, parse);
-  // What the folder's assembled sets were made from changed: they are made again next time.
-  if (read && (known || file.stamp != Stamp{})) kept.assembled = nullptr;
-  auto set = file.set;
+  auto reading = refresh(file, folder / file_name, file_name, parse);
+  std::optional<BackupSet> set;
+  if (!reading) {
+    if (file.set) return *file.set;
+    if (file.readable) set = parse(file_name);
+  } else {
+    set = std::move(reading->set);
+    // What the folder's assembled sets were made from changed: they are made again next time.
+    if (known || file.stamp != Stamp{}) kept.stale = true;
+  }
   if (file.stamp == Stamp{}) kept.files.erase(file_name);
   return set;
 }

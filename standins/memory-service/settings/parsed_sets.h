@@ -26,14 +26,17 @@ namespace memory_standin::settings {
 // set back. A file read within `kSettling` of its last change is read again next time, since a
 // second change within the same tick of the file system's clock would leave its times as they
 // were.
+//
+// Each set is held once, in the folder's assembled sets: a history of hundreds of sets of
+// thousands of files takes hundreds of megabytes.
 class ParsedSets {
  public:
   // The set in a file; none when the file cannot be read as a set. May refuse (a link).
   using Parse = std::function<std::optional<BackupSet>(const std::string& file_name)>;
-  // Each set file's name (without ".json") with its set, or null for one that cannot be read.
-  using Found = std::vector<std::pair<std::string, std::shared_ptr<const BackupSet>>>;
+  // Each set file's name (without ".json") with its set, or none for one that cannot be read.
+  using Found = std::vector<std::pair<std::string, std::optional<BackupSet>>>;
   // Orders and relates what was found, as the library's copy presents it.
-  using Assemble = std::function<StoredSets(const Found&)>;
+  using Assemble = std::function<StoredSets(Found)>;
 
   static constexpr auto kSettling = std::chrono::seconds(2);
 
@@ -41,9 +44,9 @@ class ParsedSets {
   // changed since the last call for that folder. The answer stays valid while it is held.
   std::shared_ptr<const StoredSets> sets_in(const fs::path& folder, const Parse& parse,
                                             const Assemble& assemble);
-  // The set of one file of the folder; null when it cannot be read as a set or is not there.
-  std::shared_ptr<const BackupSet> set_in(const fs::path& folder, const std::string& file_name,
-                                          const Parse& parse);
+  // The set of one file of the folder; none when it cannot be read as a set or is not there.
+  std::optional<BackupSet> set_in(const fs::path& folder, const std::string& file_name,
+                                  const Parse& parse);
 
  private:
   // What tells one state of a file from another without reading it.
@@ -57,17 +60,31 @@ class ParsedSets {
     Stamp stamp;
     // Read long enough after its last change that the stamp tells every later one.
     bool settled = false;
-    std::shared_ptr<const BackupSet> set;
+    bool readable = false;
+    // Its set's id is the file's name, as every set this service writes has it.
+    bool named_by_id = false;
+    // Its set among the folder's assembled sets: found there by its id, which is its file's
+    // name unless someone else wrote it. Null when it is not known there for certain: read
+    // again when the sets are assembled anew.
+    const BackupSet* set = nullptr;
   };
   struct Folder {
     std::map<std::string, Kept, std::less<>> files;  // by file name
-    std::shared_ptr<const StoredSets> assembled;     // from `files` as they are
+    std::shared_ptr<const StoredSets> assembled;
+    // A file was read anew since the sets were assembled.
+    bool stale = true;
+  };
+  // A file's set as read now.
+  struct Reading {
+    std::optional<BackupSet> set;
   };
 
   static std::optional<Stamp> stamp_of(const fs::path& file);
-  // The file's set, read again unless kept with the same stamp; answers whether it was read.
-  static bool refresh(Kept& kept, const fs::path& file, const std::string& name,
-                      const Parse& parse);
+  // Reads the file's set again unless it is kept with the same stamp.
+  static std::optional<Reading> refresh(Kept& kept, const fs::path& file, const std::string& name,
+                                        const Parse& parse);
+  // Points every readable file at its set in the newly assembled sets.
+  static void locate(Folder& folder);
 
   std::map<std::string, Folder, std::less<>> folders_;  // by the folder's path
 };

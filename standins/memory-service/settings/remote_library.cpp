@@ -156,11 +156,11 @@ std::string follower_of(const DamagedSet& damaged, const std::vector<BackupSet>&
 }
 
 // The sets found, ordered and related as StoredSets presents them.
-StoredSets assembled_sets(const ParsedSets::Found& found) {
+StoredSets assembled_sets(ParsedSets::Found found) {
   StoredSets stored;
-  for (const auto& [name, set] : found) {
+  for (auto& [name, set] : found) {
     if (set)
-      stored.readable.push_back(*set);
+      stored.readable.push_back(std::move(*set));
     else
       stored.damaged.push_back({.id = name, .created_at = time_in_set_name(name)});
   }
