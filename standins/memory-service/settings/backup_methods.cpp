@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <ranges>
 
 #include "arguments.h"
 #include "clock_text.h"
@@ -200,12 +201,10 @@ json history(Store& store, const json& args) {
   if (std::filesystem::is_regular_file(local)) current = file_sha256(local);
 
   // Oldest first, so each entry is compared with the one before it.
-  StoredSets stored = remote.stored_sets();
-  auto& sets = stored.readable;
-  std::reverse(sets.begin(), sets.end());
+  auto stored = remote.stored_sets();
   json versions = json::array();
   std::optional<std::string> previous;
-  for (const auto& set : sets) {
+  for (const auto& set : stored->readable | std::views::reverse) {
     auto found = set.files.find(path);
     std::string digest = found == set.files.end() ? "" : found->second.sha256;
     if (previous && *previous == digest) continue;
@@ -225,7 +224,7 @@ json history(Store& store, const json& args) {
       break;
     }
   // What a set that cannot be read holds is unknown: the list says it may lack versions.
-  return {{"versions", versions}, {"damagedSets", stored.damaged.size()}};
+  return {{"versions", versions}, {"damagedSets", stored->damaged.size()}};
 }
 
 json restore(Store& store, const json& args) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <ranges>
 #include <set>
 
 #include "arguments.h"
@@ -11,6 +12,7 @@
 #include "ids.h"
 #include "json_file.h"
 #include "library_paths.h"
+#include "parsed_sets.h"
 #include "pickers.h"
 #include "recovery_jobs.h"
 #include "remote_library.h"
@@ -29,7 +31,7 @@ RemoteLibrary source_of(Store& store, const json& target) {
   if (library_id.empty() || !is_safe_relative(library_id) ||
       library_id.find('/') != library_id.npos)
     refuse("请选择要找回的资料库。");
-  RemoteLibrary remote(connection.folder, library_id);
+  RemoteLibrary remote(connection.folder, library_id, &parsed_sets_of(store));
   if (!remote.exists()) refuse("在这个备份位置没有找到所选资料库的备份，请重新发现备份。");
   return remote;
 }
@@ -76,7 +78,7 @@ RecoveryWork work_of(Store& store, json job) {
 json list_backup_sets(Store& store, const json& args) {
   const json& target = object_argument(args, 0);
   RemoteLibrary remote = source_of(store, target);
-  StoredSets stored = remote.stored_sets();
+  auto stored = remote.stored_sets();
   json sets = json::array();
   // A set that cannot be read is listed, named as damaged, where it stands: first when no
   // readable set is known to have come after it (it may be the newest), else just below the
@@ -90,9 +92,9 @@ json list_backup_sets(Store& store, const json& args) {
                     {"latest", sets.empty()},
                     {"damaged", true}});
   };
-  for (const auto& damaged : stored.damaged)
+  for (const auto& damaged : stored->damaged)
     if (damaged.followed_by.empty()) add_damaged(damaged);
-  for (const auto& set : stored.readable) {
+  for (const auto& set : stored->readable) {
     std::int64_t bytes = 0;
     for (const auto& [path, file] : set.files) bytes += file.size;
     sets.push_back({{"id", set.id},
@@ -102,7 +104,7 @@ json list_backup_sets(Store& store, const json& args) {
                     {"bytes", bytes},
                     {"latest", sets.empty()},
                     {"damaged", false}});
-    for (const auto& damaged : stored.damaged)
+    for (const auto& damaged : stored->damaged)
       if (damaged.followed_by == set.id) add_damaged(damaged);
   }
   return {{"sets", sets}};
@@ -163,12 +165,11 @@ json recovery_history(Store& store, const json& args) {
   RemoteLibrary remote = source_of(store, target);
   auto path = clean_relative_path(text_argument(args, 1, "路径"));
   if (!path || path->empty()) refuse("请选择一个文件。");
-  StoredSets stored = remote.stored_sets();
-  auto& sets = stored.readable;
-  std::reverse(sets.begin(), sets.end());
+  auto stored = remote.stored_sets();
   json versions = json::array();
   std::optional<std::string> previous;
-  for (const auto& set : sets) {
+  // Oldest first, so each set is compared with the one before it.
+  for (const auto& set : stored->readable | std::views::reverse) {
     auto found = set.files.find(*path);
     std::string digest = found == set.files.end() ? "" : found->second.sha256;
     if ((previous && *previous == digest) || (!previous && digest.empty())) continue;
@@ -181,7 +182,7 @@ json recovery_history(Store& store, const json& args) {
   }
   std::reverse(versions.begin(), versions.end());
   // What a set that cannot be read holds is unknown: the list says it may lack versions.
-  return {{"versions", versions}, {"damagedSets", stored.damaged.size()}};
+  return {{"versions", versions}, {"damagedSets", stored->damaged.size()}};
 }
 
 json restore_backup(Store& store, const json& args) {

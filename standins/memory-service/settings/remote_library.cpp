@@ -10,6 +10,7 @@
 #include "ids.h"
 #include "json_file.h"
 #include "library_paths.h"
+#include "parsed_sets.h"
 
 namespace memory_standin::settings {
 namespace {
@@ -158,6 +159,22 @@ std::string follower_of(const DamagedSet& damaged, const std::vector<BackupSet>&
   return "";
 }
 
+// The sets found, ordered and related as StoredSets presents them.
+StoredSets assembled_sets(ParsedSets::Found found) {
+  StoredSets stored;
+  for (auto& [name, set] : found) {
+    if (set)
+      stored.readable.push_back(std::move(*set));
+    else
+      stored.damaged.push_back({.id = name, .created_at = time_in_set_name(name)});
+  }
+  std::sort(stored.damaged.begin(), stored.damaged.end(),
+            [](const DamagedSet& a, const DamagedSet& b) { return a.id > b.id; });
+  order_newest_first(stored.readable, stored.damaged);
+  for (auto& damaged : stored.damaged) damaged.followed_by = follower_of(damaged, stored.readable);
+  return stored;
+}
+
 std::string damaged_point(std::string_view id) {
   return "恢复点 " + std::string(id) + " 已损坏，无法读取，请选择其他恢复点。";
 }
@@ -184,8 +201,8 @@ std::optional<DamagedSet> StoredSets::damaged_newest() const {
   return std::nullopt;
 }
 
-RemoteLibrary::RemoteLibrary(const fs::path& folder, std::string remote_id)
-    : folder_(folder), remote_id_(std::move(remote_id)) {
+RemoteLibrary::RemoteLibrary(const fs::path& folder, std::string remote_id, ParsedSets* parsed)
+    : folder_(folder), remote_id_(std::move(remote_id)), parsed_(parsed) {
   if (!is_safe_relative(remote_id_) || remote_id_.empty() ||
       remote_id_.find('/') != std::string::npos)
     refuse("云端资料库编号无效：" + remote_id_);
@@ -217,45 +234,40 @@ json RemoteLibrary::description() const {
   return meta.is_object() ? meta : json::object();
 }
 
-StoredSets RemoteLibrary::stored_sets() const {
-  StoredSets stored;
-  std::error_code error;
-  for (fs::directory_iterator entry(at("sets"), error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->path().extension() != ".json") continue;
-    std::string name = entry->path().stem().string();
-    auto set = set_from_json(read_json(at("sets/" + entry->path().filename().string()), nullptr));
-    if (set)
-      stored.readable.push_back(std::move(*set));
-    else
-      stored.damaged.push_back({.id = name, .created_at = time_in_set_name(name)});
-  }
-  std::sort(stored.damaged.begin(), stored.damaged.end(),
-            [](const DamagedSet& a, const DamagedSet& b) { return a.id > b.id; });
-  order_newest_first(stored.readable, stored.damaged);
-  for (auto& damaged : stored.damaged) damaged.followed_by = follower_of(damaged, stored.readable);
-  return stored;
+std::optional<BackupSet> RemoteLibrary::read_set(const std::string& file_name) const {
+  return set_from_json(read_json(at("sets/" + file_name), nullptr));
+}
+
+std::shared_ptr<const StoredSets> RemoteLibrary::stored_sets() const {
+  ParsedSets unkept;
+  return (parsed_ ? *parsed_ : unkept)
+      .sets_in(
+          at("sets"), [this](const std::string& name) { return read_set(name); }, assembled_sets);
 }
 
 std::vector<BackupSet> RemoteLibrary::sets() const {
-  return stored_sets().readable;
+  return stored_sets()->readable;
 }
 
 std::optional<BackupSet> RemoteLibrary::latest() const {
   auto stored = stored_sets();
-  if (auto damaged = stored.damaged_newest())
+  if (auto damaged = stored->damaged_newest())
     refuse("最新的恢复点 " + damaged->id +
            " 已损坏，无法读取，没有改用较早的恢复点。请重新备份，或选择较早的恢复点。");
-  if (stored.readable.empty()) return std::nullopt;
-  return stored.readable.front();
+  if (stored->readable.empty()) return std::nullopt;
+  return stored->readable.front();
 }
 
 BackupSet RemoteLibrary::set(std::string_view id) const {
   if (!is_safe_relative(id) || id.empty() || id.find('/') != id.npos)
     refuse("找不到这个恢复点，请重新选择。");
-  auto path = at("sets/" + std::string(id) + ".json");
-  auto found = set_from_json(read_json(path, nullptr));
-  if (!found && fs::exists(path)) refuse(damaged_point(id));
+  std::string file_name = std::string(id) + ".json";
+  ParsedSets unkept;
+  auto found =
+      (parsed_ ? *parsed_ : unkept).set_in(at("sets"), file_name, [this](const std::string& name) {
+        return read_set(name);
+      });
+  if (!found && fs::exists(at("sets/" + file_name))) refuse(damaged_point(id));
   if (!found) refuse("找不到这个恢复点，请重新选择。");
   return *found;
 }
@@ -386,7 +398,8 @@ RemoteLibrary remote_of_library(Store& store, const json& library) {
                                          : "");
   std::string remote_id =
       library.value("remoteId", json("")).is_string() ? library.value("remoteId", "") : "";
-  return RemoteLibrary(target.folder, remote_id.empty() ? library.value("id", "") : remote_id);
+  return RemoteLibrary(target.folder, remote_id.empty() ? library.value("id", "") : remote_id,
+                       &parsed_sets_of(store));
 }
 
 }  // namespace memory_standin::settings

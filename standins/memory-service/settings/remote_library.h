@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,15 +82,20 @@ struct StoredSets {
   std::optional<DamagedSet> damaged_newest() const;
 };
 
+class ParsedSets;
+
 // A library's copy in the folder where its connection keeps libraries (`storage_folder`):
 // "<folder>/<remote id>/" holding "library.json" (name, category), "sets/<set id>.json" and the
 // contents once each under "objects/<first two digits>/<sha256>". Contents are checked against
 // their digest when read; a content found damaged is recorded as such under
 // "damaged/<sha256>", where every computer using the library sees it, until it is written
 // whole again.
+//
+// Its sets are read through `parsed` (the service's, see parsed_sets_of), which keeps them while
+// their files stay as they were; without it every call reads every set.
 class RemoteLibrary {
  public:
-  RemoteLibrary(const fs::path& folder, std::string remote_id);
+  RemoteLibrary(const fs::path& folder, std::string remote_id, ParsedSets* parsed = nullptr);
 
   const std::string& remote_id() const { return remote_id_; }
   bool exists() const;
@@ -97,8 +103,9 @@ class RemoteLibrary {
   void describe(std::string_view name, std::string_view category);
   json description() const;
 
-  StoredSets stored_sets() const;
-  // The readable sets, newest first.
+  // Shared with every other holder while no set file changes: valid while it is held.
+  std::shared_ptr<const StoredSets> stored_sets() const;
+  // The readable sets, newest first (a copy of every one of them).
   std::vector<BackupSet> sets() const;
   // The newest set; none when there is none. Refuses, naming it, when the newest may be a set
   // that cannot be read: an older one never stands in for it unnoticed.
@@ -131,9 +138,12 @@ class RemoteLibrary {
   // A path in the library's folder; refuses one whose way passes a symbolic link (the folder
   // itself included), so nothing behind a link is read or written.
   fs::path at(std::string_view relative) const;
+  // The set in the file of that name in "sets"; none when it cannot be read as a set.
+  std::optional<BackupSet> read_set(const std::string& file_name) const;
 
   fs::path folder_;
   std::string remote_id_;
+  ParsedSets* parsed_;
 };
 
 // Writes again, from this computer's copies (`local`: the files under `root` with their

@@ -18,6 +18,7 @@ target_sources(quorl_memory_standin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/login_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parsed_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_jobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recovery_methods.cpp

@@ -244,7 +244,8 @@ void run_checked(Store& store, json library) {
   FileMap agreed_before = state.base;
   // Only a two-way synchronisation takes deletions from the other side; a backup whose copy is
   // gone simply backs everything up again.
-  StoredSets stored = remote.stored_sets();
+  auto kept_sets = remote.stored_sets();
+  const StoredSets& stored = *kept_sets;
   const std::vector<BackupSet>& sets = stored.readable;
   // A newest set that cannot be read is never passed over for an older one: a synchronisation
   // leaves every file to the user; a backup, which takes nothing from the other side, writes
