@@ -1,6 +1,7 @@
 // "自定义权限": what one agent may read and whether it may submit suggestions.
 import {useEffect, useState} from 'react';
 import {brain} from '../bridge.js';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {errorText, tr} from '../i18n.js';
 import {formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
@@ -120,7 +121,8 @@ export function AgentEditor({access, snapshot, onAccess}) {
     );
 
   return (
-    <details className="card access-editor">
+    // The editor holds the keyboard focus while `busy` disables its controls.
+    <details {...focusKeeper} className="card access-editor">
       <summary>
         <h2>{tr('自定义权限（高级）')}</h2>
       </summary>
