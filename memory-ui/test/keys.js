@@ -53,7 +53,12 @@ export async function tabs(times, options) {
 // earlier, see a change first, as they see it before the engine's next style update.
 export function engineDropsDisabledFocus() {
   const watch = new MutationObserver(() => {
-    if (document.activeElement?.disabled) document.activeElement.blur();
+    const control = document.activeElement;
+    if (!control?.disabled) return;
+    // The test's document blurs no disabled control: enabled for the blur alone.
+    control.disabled = false;
+    control.blur();
+    control.disabled = true;
   });
   watch.observe(document.body, {subtree: true, attributes: true, attributeFilter: ['disabled']});
   return () => watch.disconnect();
