@@ -224,3 +224,18 @@ test.each([
   // The block it was in is unfolded again, as it was when the lock came.
   if (control === '立即锁定') expect(view.container.querySelector('details').open).toBe(true);
 });
+
+test('an app opened locked gives the focus to the page’s heading once unlocked', async () => {
+  installBridge(fakeClient({handlers: {appLockState: () => LOCKED, unlockApp: () => OPEN}}).api);
+  stopLock = startAppLock(window);
+  view = await mount(
+    <AppLockGate>
+      <Screens />
+    </AppLockGate>,
+  );
+  await settle();
+  await type(pinInput(), '2580');
+  await click(byText(view.container, '解锁'));
+  await settle();
+  expect(document.activeElement).toBe(view.container.querySelector('h1'));
+});

@@ -16,6 +16,11 @@ export function AppLockGate({children}) {
   const open = Boolean(lock.state && !lock.state.locked);
   const idleMinutes = open && lock.state.enabled ? Number(lock.state.idleMinutes) : 0;
   useEffect(() => startIdleLock(idleMinutes), [idleMinutes]);
+  // The app opened locked: once unlocked, the focus goes to the page's heading.
+  const locked = Boolean(lock.state?.locked);
+  useEffect(() => {
+    if (locked && !left.current) left.current = {note: null};
+  }, [locked]);
   return open ? <FocusAcrossLock left={left}>{children}</FocusAcrossLock> : <LockScreen lock={lock} />;
 }
 
