@@ -39,7 +39,7 @@ const BACKED = snapshotOf({libraries: [backedUp('lib-b', 'disk')], profiles: [co
 
 const titled = (title) => () =>
   Array.from(document.querySelectorAll('section.set-section')).find((element) => element.querySelector('h2')?.textContent === title);
-const accessEditor = () => document.querySelector('details.access-editor');
+const accessEditor = () => document.querySelector('.access-editor-body');
 
 async function settingsWith(snapshot, handlers) {
   view = (await openSettings({snapshot, handlers})).view;
@@ -53,7 +53,7 @@ async function accessPageWith(handlers) {
   installBridge(fakeClient({handlers}).api);
   view = await mount(<AccessPage />);
   await settle();
-  accessEditor().open = true;
+  document.querySelector('details.access-editor').open = true;
 }
 
 const TWO_AGENTS = (() => {

@@ -4,7 +4,8 @@
 // page's body; once the control is enabled again the focus goes back to it, and once it is gone,
 // to what took its place in the block. A block is given as
 //   <section {...focusKeeper}>
-// and takes the focus from the page only (tabindex -1), never by Tab.
+// and takes the focus from the page only (tabindex -1), never by Tab. Never a <details>: this
+// engine then leaves its summary out of the Tab order (the block's content holds the focus).
 import {focusLost, isStop, placeNow, placeOf} from './focusPlace.js';
 
 // A dialog drawn inside the block keeps and hands back its own focus (dialogFocus.js).
