@@ -1,7 +1,8 @@
 // The keyboard focus of a modal dialog. It opens on its first field (or, without one, its first
-// control, which the first control of content read later replaces); Tab and Shift+Tab go round its own controls; a control of it that goes or is
-// disabled while it is open gives the focus back to the dialog; and once it closes, the focus
-// goes back to the control that opened it, or to what now stands in that control's place.
+// control, whose place the first control of content read later takes); Tab and Shift+Tab go
+// round its own controls; a control of it that goes or is disabled while it is open gives the
+// focus back to the dialog; and once it closes, the focus goes back to the control that opened
+// it, or to what now stands in that control's place.
 import {useLayoutEffect, useRef, useState} from 'react';
 import {focusLost, isStop, placeNow, placeOf, stopsIn} from './focusPlace.js';
 
@@ -82,11 +83,10 @@ export function useDialogFocus(dialog, isTop) {
       first?.focus({preventScroll: true});
       if (first && !isField(first)) placed.current = first;
     }
-    // A control that went or was disabled leaves the focus nowhere. A disabled one (a save under
-    // way) gets it back once enabled again (the save refused); for one that went, the dialog's
-    // first control takes it.
     // Once the content comes, its first control takes the focus from the one placed meanwhile,
-    // unless the user has moved it.
+    // unless the user has moved it. A control that went or was disabled leaves the focus
+    // nowhere. A disabled one (a save under way) gets it back once enabled again (the save
+    // refused); for one that went, the dialog's first control takes it.
     const keep = new MutationObserver(() => {
       if (isTop() && placed.current && document.activeElement === placed.current) {
         const first = firstControl(element);

@@ -27,12 +27,13 @@ function cannotHold(control) {
 
 // Watches `block` (a callback ref: answers the cleanup).
 function keepFocusIn(block) {
+  // The control of the block that had the focus last, and its place there.
   let held = null;
-  const owns = (element) => element !== block && block.contains(element) && !inDialog(element);
   const inDialog = (element) => {
     const dialog = element.closest(DIALOG);
     return dialog !== null && block.contains(dialog);
   };
+  const owns = (element) => element !== block && block.contains(element) && !inDialog(element);
   const release = () => {
     holdingFor.delete(block);
   };
