@@ -11,6 +11,19 @@ function tabOrder() {
   );
 }
 
+// From an element out of the order (a block that holds the focus, or the page's body), the
+// next stop after it in the page (Shift: before it), as from a stop the next one.
+function nextStop(order, active, shift) {
+  const at = order.indexOf(active);
+  if (at < 0 && active) {
+    const after = order.findIndex((element) => active.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
+    if (!shift) return Math.max(after, 0);
+    const before = (after < 0 ? order.length : after) - 1;
+    return before >= 0 && !active.contains(order[before]) ? before : order.length - 1;
+  }
+  return shift ? (at <= 0 ? order.length - 1 : at - 1) : (at + 1) % order.length;
+}
+
 // `key` as the event names it; {shift} holds Shift; {code} is the key's code when it differs
 // from its name (WebKitGTK names Shift+Tab "Unidentified", its code "Tab").
 export async function press(key, {shift = false, code = key} = {}) {
@@ -21,9 +34,7 @@ export async function press(key, {shift = false, code = key} = {}) {
   });
   if (code !== 'Tab' || event.defaultPrevented) return;
   const order = tabOrder();
-  const at = order.indexOf(document.activeElement);
-  const next = shift ? (at <= 0 ? order.length - 1 : at - 1) : (at + 1) % order.length;
-  await act(async () => order[next]?.focus());
+  await act(async () => order[nextStop(order, document.activeElement, shift)]?.focus());
 }
 
 // Presses Tab `times` times; answers the focused element after each press.
@@ -34,4 +45,21 @@ export async function tabs(times, options) {
     stops.push(document.activeElement);
   }
   return stops;
+}
+
+// The engine takes the focus from a focused control once it is disabled (at its next style
+// update), leaving it on the page's body; the test's document would keep it there. Answers the
+// function that stops doing so. Start it after the page is drawn: the page's own watchers, made
+// earlier, see a change first, as they see it before the engine's next style update.
+export function engineDropsDisabledFocus() {
+  const watch = new MutationObserver(() => {
+    const control = document.activeElement;
+    if (!control?.disabled) return;
+    // The test's document blurs no disabled control: enabled for the blur alone.
+    control.disabled = false;
+    control.blur();
+    control.disabled = true;
+  });
+  watch.observe(document.body, {subtree: true, attributes: true, attributeFilter: ['disabled']});
+  return () => watch.disconnect();
 }

@@ -3,6 +3,9 @@ import {installBridge} from '../src/bridge.js';
 import {setPreference} from '../src/i18n.js';
 import {startAppLock} from '../src/lock/appLock.js';
 import {AppLockGate} from '../src/lock/AppLockGate.jsx';
+import {AppLockSection} from '../src/settings/AppLockSection.jsx';
+import {TopBar} from '../src/shell/TopBar.jsx';
+import {engineDropsDisabledFocus} from './keys.js';
 import {deferred, fakeClient, fixture} from './fake-client.js';
 import {byText, click, hasText, mount, settle, type} from './render.jsx';
 
@@ -10,6 +13,7 @@ const OPEN = {enabled: true, locked: false, idleMinutes: 15, retryAfter: null};
 const LOCKED = {enabled: true, locked: true, idleMinutes: 15, retryAfter: null};
 
 let stopLock = () => {};
+let stopEngine = () => {};
 let view = null;
 
 async function gate(handlers) {
@@ -28,6 +32,7 @@ async function gate(handlers) {
 beforeEach(() => setPreference('zh'));
 afterEach(async () => {
   stopLock();
+  stopEngine();
   await view?.unmount();
   vi.useRealTimers();
 });
@@ -157,4 +162,80 @@ test('with the lock on, the app locks itself after its idle minutes without inpu
   expect(client.methodCalls('lockApp')).toHaveLength(0);
   await vi.advanceTimersByTimeAsync(60 * 1000);
   expect(client.methodCalls('lockApp')).toHaveLength(1);
+});
+
+// The top bar and a page with its heading and the app lock's section in a folded block, behind
+// the lock; the block is drawn folded again after the lock.
+function Screens() {
+  return (
+    <>
+      <TopBar />
+      <main>
+        <h1>设置</h1>
+        <details>
+          <summary>高级</summary>
+          <AppLockSection />
+        </details>
+      </main>
+    </>
+  );
+}
+
+async function lockedFrom(focusOn) {
+  const locking = deferred();
+  const client = fakeClient({handlers: {appLockState: () => OPEN, lockApp: () => locking.promise, unlockApp: () => OPEN}});
+  installBridge(client.api);
+  stopLock = startAppLock(window);
+  view = await mount(
+    <AppLockGate>
+      <Screens />
+    </AppLockGate>,
+  );
+  await settle();
+  view.container.querySelector('details').open = true;
+  stopEngine = engineDropsDisabledFocus();
+  const control = focusOn && byText(view.container, focusOn);
+  // Return on the control that locks, or the focus nowhere when the lock comes by itself.
+  if (control) {
+    control.focus();
+    await click(control);
+  } else {
+    document.activeElement.blur();
+  }
+  console.log('AT LOCK', document.activeElement.outerHTML.slice(0,80), control && control.disabled);
+  // The service tells every page of the lock, then answers the control that asked.
+  client.emit('memory-lock', LOCKED);
+  locking.resolve(LOCKED);
+  await settle();
+  expect(pinInput()).toBe(document.activeElement);
+  await type(pinInput(), '2580');
+  await click(byText(view.container, '解锁'));
+  await settle();
+  expect(hasText(view.container, '立即锁定')).toBe(true);
+}
+
+test.each([
+  ['“立即锁定” in the settings', '立即锁定', () => byText(view.container, '立即锁定')],
+  ['the top bar’s “锁定”', '锁定', () => byText(view.container, '锁定')],
+  ['no control (the idle lock)', null, () => view.container.querySelector('h1')],
+])('unlocked by PIN after %s, the focus goes back to it, or else to the heading', async (_, control, expected) => {
+  await lockedFrom(control);
+  expect(document.activeElement).toBe(expected());
+  // The block it was in is unfolded again, as it was when the lock came.
+  if (control === '立即锁定') expect(view.container.querySelector('details').open).toBe(true);
+});
+
+test('an app opened locked gives the focus to the page’s heading once unlocked', async () => {
+  installBridge(fakeClient({handlers: {appLockState: () => LOCKED, unlockApp: () => OPEN}}).api);
+  stopLock = startAppLock(window);
+  view = await mount(
+    <AppLockGate>
+      <Screens />
+    </AppLockGate>,
+  );
+  await settle();
+  await type(pinInput(), '2580');
+  await click(byText(view.container, '解锁'));
+  await settle();
+  expect(document.activeElement).toBe(view.container.querySelector('h1'));
 });

@@ -1,32 +1,10 @@
 // The keyboard focus of a modal dialog. It opens on its first field (or, without one, its first
-// control); Tab and Shift+Tab go round its own controls; a control of it that goes or is
-// disabled while it is open gives the focus back to the dialog; and once it closes, the focus
-// goes back to the control that opened it, or to what now stands in that control's place.
+// control, whose place the first control of content read later takes); Tab and Shift+Tab go
+// round its own controls; a control of it that goes or is disabled while it is open gives the
+// focus back to the dialog; and once it closes, the focus goes back to the control that opened
+// it, or to what now stands in that control's place.
 import {useLayoutEffect, useRef, useState} from 'react';
-
-const FOCUSABLE = 'button, input, select, textarea, summary, a[href], [tabindex]';
-
-// Whether Tab would stop at `element`: enabled, shown (not in a hidden or folded block), not
-// taken out of the order.
-function isStop(element) {
-  return (
-    element.isConnected &&
-    element.tabIndex >= 0 &&
-    !element.disabled &&
-    element.type !== 'hidden' &&
-    !element.closest('[hidden]') &&
-    element.getClientRects().length > 0
-  );
-}
-
-function stopsIn(container) {
-  return Array.from(container.querySelectorAll(FOCUSABLE)).filter(isStop);
-}
-
-// Whether no control holds the focus: it has fallen to the page itself.
-function focusLost(active = document.activeElement) {
-  return !active || !active.isConnected || active === document.body || active === document.documentElement;
-}
+import {focusLost, isStop, placeNow, placeOf, stopsIn} from './focusPlace.js';
 
 // A field the user can type in or choose from; a read-only one (a chosen folder's path) is not.
 function isField(element) {
@@ -61,34 +39,11 @@ export function keepTabInside(event, dialog) {
   (event.shiftKey ? last : first).focus();
 }
 
-// Where the control that opened a dialog stands: itself, the blocks around it (nearest first)
-// and the page's controls before it (nearest first), so that the focus can come back to its
-// place when it is gone.
+// Where the control that opened a dialog stands (see placeOf), so that the focus can come back
+// to its place when it is gone.
 function openerPlace(opener, dialog) {
   if (focusLost(opener) || dialog.contains(opener)) return null;
-  const blocks = [];
-  for (let block = opener.parentElement; block && block !== document.body; block = block.parentElement) blocks.push(block);
-  const before = Array.from(document.querySelectorAll(FOCUSABLE))
-    .filter((element) => !dialog.contains(element) && opener.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_PRECEDING)
-    .reverse();
-  return {opener, blocks, before};
-}
-
-// The opener when it can take the focus; else, in the nearest of its blocks still on the page,
-// the control that now follows its nearest earlier neighbour still there (what took its place:
-// the next row of a list whose row went), else that neighbour, else the block's first control.
-function placeNow({opener, blocks, before}) {
-  if (isStop(opener)) return opener;
-  for (const block of blocks) {
-    if (!block.isConnected) continue;
-    const stops = stopsIn(block);
-    if (stops.length === 0) continue;
-    const previous = before.find((element) => element.isConnected && block.contains(element));
-    if (!previous) return stops[0];
-    const next = stops.find((element) => previous.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
-    return next ?? (isStop(previous) ? previous : stops[0]);
-  }
-  return null;
+  return placeOf(opener, {outside: (element) => dialog.contains(element)});
 }
 
 // The places of dialogs that have just closed, until the focus has been given back to them (in
@@ -117,14 +72,30 @@ export function useDialogFocus(dialog, isTop) {
   // dialog with autoFocus has taken the focus already.
   const [opener] = useState(() => document.activeElement);
   const last = useRef(null);
+  // The control the dialog put the focus on while its content was still to come (a list read
+  // after the dialog is drawn): the × or a button, not a field the user may type in already.
+  const placed = useRef(null);
   useLayoutEffect(() => {
     const element = dialog.current;
     const place = openerPlace(opener, element) ?? takeOverClosing();
-    if (!element.contains(document.activeElement)) firstControl(element)?.focus({preventScroll: true});
-    // A control that went or was disabled leaves the focus nowhere. A disabled one (a save under
-    // way) gets it back once enabled again (the save refused); for one that went, the dialog's
-    // first control takes it.
+    if (!element.contains(document.activeElement)) {
+      const first = firstControl(element);
+      first?.focus({preventScroll: true});
+      if (first && !isField(first)) placed.current = first;
+    }
+    // Once the content comes, its first control takes the focus from the one placed meanwhile,
+    // unless the user has moved it. A control that went or was disabled leaves the focus
+    // nowhere. A disabled one (a save under way) gets it back once enabled again (the save
+    // refused); for one that went, the dialog's first control takes it.
     const keep = new MutationObserver(() => {
+      if (isTop() && placed.current && document.activeElement === placed.current) {
+        const first = firstControl(element);
+        if (first && first !== placed.current) {
+          placed.current = null;
+          first.focus({preventScroll: true});
+        }
+        return;
+      }
       if (!isTop() || !focusLost()) return;
       const held = last.current;
       if (held && element.contains(held) && held.disabled) return;
@@ -138,5 +109,6 @@ export function useDialogFocus(dialog, isTop) {
   }, []);
   return (event) => {
     last.current = event.target;
+    if (event.target !== placed.current) placed.current = null;
   };
 }

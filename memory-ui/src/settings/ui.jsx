@@ -3,6 +3,7 @@
 import {useCallback, useEffect, useRef, useState} from 'react';
 import {errorText, tr} from '../i18n.js';
 import {Dialog as SharedDialog} from '../components/Dialog.jsx';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {navigate} from '../router.js';
 
 // One action at a time per place; its failure stays beside it until the next attempt.
@@ -104,9 +105,10 @@ export function FolderPicker({path, placeholder, chooseLabel, choosing, onChoose
   );
 }
 
+// A section holds the keyboard focus while a control of it cannot (busy, or gone in a redraw).
 export function Section({title, note, actions, children, className = ''}) {
   return (
-    <section className={['card', 'set-section', className].filter(Boolean).join(' ')}>
+    <section {...focusKeeper} className={['card', 'set-section', className].filter(Boolean).join(' ')}>
       {(title || actions) && (
         <header className="set-section-head">
           <div>

@@ -2,6 +2,7 @@
 // is doing right now.
 import {useState} from 'react';
 import {brain} from '../bridge.js';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {backupNeedsAttention, waitingLibraries} from '../backup-status.js';
 import {statusText, tr} from '../i18n.js';
 import {useAppLock} from '../lock/appLock.js';
@@ -82,7 +83,8 @@ export function TopBar() {
       <a className="quorl-home-link" href={sectionAddress('home')}>
         {tr('返回首页')}
       </a>
-      <div className="quorl-topbar-actions">
+      {/* Holds the focus while "锁定" is disabled as it locks, so the lock knows what to give it back to. */}
+      <div {...focusKeeper} className="quorl-topbar-actions">
         {backupNeedsAttention(snapshot) && (
           <button type="button" className="btn warn" onClick={() => navigate('settings')}>
             {tr('备份需要处理')}

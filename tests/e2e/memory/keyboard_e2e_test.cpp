@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "harness/xdotool.h"
 #include "memory/memory_world.h"
@@ -204,6 +206,165 @@ TEST_F(KeyboardE2E, TheFoldingBlockOfCustomPermissionsShowsItsFocusRing) {
       "return style.outlineStyle + ' ' + style.outlineWidth;");
   ASSERT_TRUE(ring) << ring.error();
   EXPECT_EQ(ring->get<std::string>(), "solid 2px");
+}
+
+// Where the focus goes while a control pressed by Return works and after, by real key presses: a
+// control disabled as it works leaves the focus on the block around it, ringed and in view, and
+// gets it back once enabled; one gone in a redraw leaves it to what took its place.
+class KeptFocusE2E : public KeyboardE2E {
+ protected:
+  // Starts a trail of the elements the focus rests on, one entry per change ("body" when it
+  // falls to the page's body): a block holding the focus is told with its heading, its ring and
+  // whether it is in view. Read as the focus comes to an element, and a task after it leaves one
+  // or the page changes: the page settles the focus within the task of its change, and only what
+  // stands after it is where a key could land.
+  void start_trail() {
+    ASSERT_OK(memory_.script("window.describeFocus = () => { " + std::string(kFocused) + " };\n" +
+                             std::string(kFocusTrail)));
+  }
+
+  std::vector<std::string> trail() {
+    auto seen = memory_.script("return window.focusTrail;");
+    EXPECT_TRUE(seen) << seen.error();
+    return seen ? seen->get<std::vector<std::string>>() : std::vector<std::string>{};
+  }
+
+  // Waits until the focus is on what `describeFocus` names `expected`.
+  void wait_focus(std::string_view expected) {
+    auto reached = memory_.wait_for("return window.describeFocus() === arguments[0];",
+                                    json::array({expected}));
+    EXPECT_TRUE(reached) << "waiting for " << expected << ", the focus is on " << focused()
+                         << "; trail " << testing::PrintToString(trail());
+  }
+
+  // The memory service's data folder inside the unlocked volume, where its choosers read what
+  // they answer next.
+  std::filesystem::path data_folder() const {
+    return memory_.library().parent_path().parent_path() / "Memory";
+  }
+
+  static void write_file(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  static constexpr std::string_view kFocusTrail = R"(
+    const describe = () => {
+      const active = document.activeElement;
+      if (!active || !active.hasAttribute('data-focus-keeper')) return window.describeFocus();
+      const box = active.getBoundingClientRect();
+      const style = getComputedStyle(active);
+      const shown = box.bottom > 0 && box.top < window.innerHeight ? 'in view' : 'out of view';
+      const heading = active.querySelector('h2');
+      return ['block', heading ? heading.textContent.trim() : active.className, style.outlineStyle,
+              style.outlineWidth, shown].join(' ');
+    };
+    window.focusTrail = [];
+    const note = () => {
+      const seen = describe();
+      if (window.focusTrail[window.focusTrail.length - 1] !== seen) window.focusTrail.push(seen);
+    };
+    if (window.focusTrailWatch) window.focusTrailWatch.disconnect();
+    window.focusTrailWatch = new MutationObserver(() => setTimeout(note));
+    window.focusTrailWatch.observe(document.body, {subtree: true, childList: true, attributes: true,
+                                                   attributeFilter: ['disabled']});
+    if (!window.focusTrailEvents) {
+      window.focusTrailEvents = true;
+      document.addEventListener('focusin', () => window.focusTrailNote(), true);
+      document.addEventListener('focusout', () => setTimeout(() => window.focusTrailNote()), true);
+    }
+    window.focusTrailNote = note;
+    note();
+  )";
+};
+
+TEST_F(KeptFocusE2E, BackingUpByKeysKeepsTheFocusInTheBackupSectionAndTheVersionsOpenOnTheirList) {
+  const auto disk = memory_.world().root() / "outside" / "usb";
+  std::filesystem::create_directories(disk);
+  write_file(data_folder() / "standin-pickers.json",
+             json({{"chooseDirectory", json::array({disk.string()})}}).dump());
+  write_file(memory_.library() / "键盘核对.md", "# 键盘核对\n");
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+
+  // "设置备份" saved by Return: the dialog goes with the view it was opened from, and the focus
+  // follows the section drawn anew, through "一起备份" while the library joins, to "立即备份".
+  ASSERT_NO_FATAL_FAILURE(focus("设置备份"));
+  EXPECT_EQ(keys({"Return"}), std::vector<std::string>{"dialog 连接名称"});
+  ASSERT_OK(memory_.click_text("本地文件夹或移动硬盘"));
+  ASSERT_OK(memory_.click_text("选择", "[role=dialog] button"));
+  ASSERT_OK(memory_.wait_for(
+      "return document.querySelector('[role=dialog] input[readonly]').value === arguments[0];",
+      json::array({disk.string()})));
+  ASSERT_OK(memory_.script(
+      "document.querySelector('[role=dialog] form input:not([readonly])').focus();"));
+  start_trail();
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("已加入备份，每天 22:00 自动备份。"));
+  wait_focus("page 立即备份");
+  for (const auto& stop : trail()) EXPECT_NE(stop, "body") << testing::PrintToString(trail());
+
+  // "立即备份" by Return: its section holds the focus, ringed and in view, while the backup
+  // runs, and gives it back after.
+  start_trail();
+  keys({"Return"});
+  ASSERT_OK(
+      memory_.wait_for("return document.body.innerText.includes('已完成 1 个资料库的云端备份。');",
+                       json::array(), std::chrono::seconds(60)));
+  wait_focus("page 立即备份");
+  EXPECT_EQ(trail(), (std::vector<std::string>{"page 立即备份", "block 备份 solid 2px in view",
+                                               "page 立即备份"}));
+
+  // The recovery page's "版本": the dialog opens on its ×, and the first version's button takes
+  // the focus once the list comes.
+  ASSERT_OK(memory_.click_text("找回资料"));
+  ASSERT_NO_FATAL_FAILURE(focus("版本", ".set-recovery-files button"));
+  start_trail();
+  keys({"Return"});
+  wait_focus("dialog 恢复此版本");
+}
+
+TEST_F(KeptFocusE2E, UnlockingByPinGivesTheFocusBackToTheControlThatLocked) {
+  ASSERT_OK(
+      memory_.brain("setupAppLock",
+                    json::array({{{"pin", "2580"}, {"confirmPin", "2580"}, {"idleMinutes", 0}}})));
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  // The settings' "立即锁定", in the folded block, which is unfolded again after.
+  ASSERT_NO_FATAL_FAILURE(open_advanced());
+  ASSERT_NO_FATAL_FAILURE(focus("立即锁定"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("暂时离开，安心回来"));
+  const auto typed = keys({"2", "5", "8", "0", "Return"});
+  ASSERT_FALSE(typed.empty());
+  EXPECT_EQ(typed.front(), "page PIN");
+  wait_focus("page 立即锁定");
+
+  // The top bar's "锁定".
+  ASSERT_NO_FATAL_FAILURE(focus("锁定", ".quorl-topbar button"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("暂时离开，安心回来"));
+  keys({"2", "5", "8", "0", "Return"});
+  wait_focus("page 锁定");
+}
+
+TEST_F(KeptFocusE2E, SavingAnAgentsPermissionsByKeysKeepsTheFocusInTheEditor) {
+  ASSERT_OK(memory_.load_memory("#projects"));
+  ASSERT_OK(memory_.click_text("接入授权"));
+  ASSERT_NO_FATAL_FAILURE(focus("自定义权限（高级）", "summary"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_for("return document.querySelector('details.access-editor').open;",
+                             json::array()));
+  // A new agent, named, then saved by Return.
+  ASSERT_NO_FATAL_FAILURE(focus("添加智能体"));
+  keys({"Return"});
+  ASSERT_OK(memory_.driver().type(".access-editor .agent-form input[type=text]", "键盘助手"));
+  ASSERT_NO_FATAL_FAILURE(focus("保存权限"));
+  start_trail();
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("智能体权限已保存"));
+  wait_focus("page 保存权限");
+  const auto seen = trail();
+  for (const auto& stop : seen) EXPECT_NE(stop, "body") << testing::PrintToString(seen);
+  EXPECT_NE(std::ranges::find(seen, "block access-editor-body solid 2px in view"), seen.end())
+      << testing::PrintToString(seen);
 }
 
 }  // namespace
