@@ -11,6 +11,18 @@ function tabOrder() {
   );
 }
 
+// From an element outside the order (a heading that holds the focus), the engine goes on from
+// its place in the page: to the first stop after it, or with Shift to the last before it.
+function nextStop(order, active, shift) {
+  let at = order.indexOf(active);
+  if (at < 0 && active && active !== document.body) {
+    const after = order.findIndex((element) => active.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
+    at = (after < 0 ? order.length : after) - (shift ? 0 : 1);
+  }
+  if (shift) return at <= 0 ? order.length - 1 : at - 1;
+  return (at + 1) % order.length;
+}
+
 // `key` as the event names it; {shift} holds Shift; {code} is the key's code when it differs
 // from its name (WebKitGTK names Shift+Tab "Unidentified", its code "Tab").
 export async function press(key, {shift = false, code = key} = {}) {
@@ -21,9 +33,7 @@ export async function press(key, {shift = false, code = key} = {}) {
   });
   if (code !== 'Tab' || event.defaultPrevented) return;
   const order = tabOrder();
-  const at = order.indexOf(document.activeElement);
-  const next = shift ? (at <= 0 ? order.length - 1 : at - 1) : (at + 1) % order.length;
-  await act(async () => order[next]?.focus());
+  await act(async () => order[nextStop(order, document.activeElement, shift)]?.focus());
 }
 
 // Presses Tab `times` times; answers the focused element after each press.
