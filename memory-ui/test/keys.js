@@ -35,11 +35,12 @@ function tabOrder(active) {
 
 const RADIO_STEPS = Object.freeze({ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, ' ': 0});
 
-// The arrow keys choose and focus the next radio button of the group (round at its ends); Space
-// chooses the focused one.
+// The arrow keys choose and focus the next (or previous) radio button of the group; Space chooses
+// the focused one. The tests go no further than a group's ends.
 async function chooseRadio(radio, step) {
   const group = radioGroup(radio).filter((other) => !other.disabled);
-  const next = group[(group.indexOf(radio) + step + group.length) % group.length];
+  const next = group[group.indexOf(radio) + step];
+  if (!next) return;
   await act(async () => {
     next.focus();
     if (!next.checked) next.click();
