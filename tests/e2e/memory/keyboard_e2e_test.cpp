@@ -293,11 +293,12 @@ TEST_F(KeyboardNavigationE2E, TheSettingsSubPagesTakeTheFocusToTheirHeadingAndGi
     keys({"Return"});
     expect_screen_focus("screen h1 " + heading);
     keys({"Tab"});
+    // Tab goes on from the heading (to the screen's first control after it, or past the screen
+    // when it holds none), not from the sidebar.
     auto onward = memory_.script(
-        "const heading = document.querySelector('.quorl-content h1');"
-        "return document.querySelector('.quorl-content').contains(document.activeElement) &&"
-        "    Boolean(heading.compareDocumentPosition(document.activeElement) &"
-        "            Node.DOCUMENT_POSITION_FOLLOWING);");
+        "return Boolean(document.querySelector('.quorl-content h1')"
+        "    .compareDocumentPosition(document.activeElement) & "
+        "Node.DOCUMENT_POSITION_FOLLOWING);");
     EXPECT_EQ(onward.value_or(json()), json(true)) << "Tab from the heading went to " << focused();
     ASSERT_NO_FATAL_FAILURE(focus("‹ 返回设置"));
     keys({"Return"});
