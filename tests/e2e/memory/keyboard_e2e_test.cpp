@@ -328,6 +328,12 @@ TEST_F(KeyboardNavigationE2E, ALibrarysFilesAreChosenAndOpenedByKeys) {
   EXPECT_EQ(keys({"Down", "Down", "Up"}),
             (std::vector<std::string>{"page a.md", "page b.md", "page a.md"}));
   EXPECT_EQ(chosen_row(), "a.md");
+  // The row's radio button shows where the focus is, though the engine does not count a focus
+  // moved by the arrow keys as :focus-visible.
+  auto ring = memory_.script(
+      "const style = getComputedStyle(document.activeElement);"
+      "return style.outlineStyle + ' ' + style.outlineWidth;");
+  EXPECT_EQ(ring.value_or(json()), json("solid 2px"));
 
   const auto actions = chosen_actions();
   for (const std::string wanted : {"预览", "重命名 / 移动", "历史版本", "删除"})
