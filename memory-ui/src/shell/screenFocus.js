@@ -37,8 +37,10 @@ function findAgain(described, screen) {
 
 // A control in a folded block (the links of "高级") is shown by unfolding it.
 function unfoldAround(control) {
-  for (let block = control.closest('details:not([open])'); block; block = block.parentElement?.closest('details:not([open])') ?? null) {
+  let block = control.closest('details:not([open])');
+  while (block) {
     block.open = true;
+    block = block.parentElement?.closest('details:not([open])') ?? null;
   }
 }
 
