@@ -22,6 +22,19 @@ function routeFromHistory() {
 
 const routeStore = createStore(null);
 
+// Told of every change of route (a move of the page's own or a step in its history) before the
+// new route is drawn: `listener(from, to)` still sees the page of the route it leaves.
+const beforeChange = new Set();
+
+export function beforeRouteChange(listener) {
+  beforeChange.add(listener);
+  return () => beforeChange.delete(listener);
+}
+
+function tellChange(from, to) {
+  for (const listener of beforeChange) listener(from, to);
+}
+
 function hashOf(page) {
   return `#${page}`;
 }
@@ -37,6 +50,7 @@ export function navigate(page, params = {}, {replace = false} = {}) {
   const route = {...params, page};
   const state = {...carriedState(), [ROUTE_KEY]: route};
   const address = `${window.location.pathname}${window.location.search}${hashOf(page)}`;
+  tellChange(routeStore.get() ?? routeFromHistory(), route);
   if (replace) window.history.replaceState(state, '', address);
   else window.history.pushState(state, '', address);
   routeStore.set(route);
@@ -44,7 +58,11 @@ export function navigate(page, params = {}, {replace = false} = {}) {
 
 export function startRouter(win = window) {
   routeStore.set(routeFromHistory());
-  const onPop = () => routeStore.set(routeFromHistory());
+  const onPop = () => {
+    const route = routeFromHistory();
+    tellChange(routeStore.get(), route);
+    routeStore.set(route);
+  };
   win.addEventListener('popstate', onPop);
   return () => win.removeEventListener('popstate', onPop);
 }

@@ -1,27 +1,62 @@
 // Key presses for the page tests, sent to the focused element as the engine sends them. The
 // test's document does not move the focus by itself: a Tab that no handler took moves it to the
-// next control in the page's order (Shift+Tab to the previous), as the engine would.
+// next control in the page's order (Shift+Tab to the previous), as the engine would; and on a
+// radio button the arrow keys and Space choose, as the engine's own radio buttons do.
 import {act} from 'react';
 
 const FOCUSABLE = 'button, input, select, textarea, summary, a[href], [tabindex]';
 
-function tabOrder() {
+function isRadio(element) {
+  return element?.tagName === 'INPUT' && element.type === 'radio' && element.name !== '';
+}
+
+function radioGroup(radio) {
+  return Array.from(document.querySelectorAll('input[type="radio"]')).filter((other) => other.name === radio.name);
+}
+
+// A group of radio buttons is one stop: its checked one, or any while none is; never another of
+// the group the focus is in.
+function radioStop(radio, active) {
+  if (radio === active) return true;
+  if (isRadio(active) && active.name === radio.name) return false;
+  return radio.checked || !radioGroup(radio).some((other) => other.checked);
+}
+
+function tabOrder(active) {
   return Array.from(document.querySelectorAll(FOCUSABLE)).filter(
-    (element) => element.tabIndex >= 0 && !element.disabled && element.type !== 'hidden' && !element.closest('[hidden]'),
+    (element) =>
+      element.tabIndex >= 0 &&
+      !element.disabled &&
+      element.type !== 'hidden' &&
+      !element.closest('[hidden]') &&
+      (!isRadio(element) || radioStop(element, active)),
   );
 }
 
-// From an element out of the order (a block that holds the focus, or the page's body), the
-// next stop after it in the page (Shift: before it), as from a stop the next one.
+const RADIO_STEPS = Object.freeze({ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, ' ': 0});
+
+// The arrow keys choose and focus the next (or previous) radio button of the group; Space chooses
+// the focused one. The tests go no further than a group's ends.
+async function chooseRadio(radio, step) {
+  const group = radioGroup(radio).filter((other) => !other.disabled);
+  const next = group[group.indexOf(radio) + step];
+  if (!next) return;
+  await act(async () => {
+    next.focus();
+    if (!next.checked) next.click();
+  });
+}
+
+// From an element outside the order (a heading that holds the focus), the engine goes on from
+// its place in the page: to the first stop after it, or with Shift to the last before it.
 function nextStop(order, active, shift) {
-  const at = order.indexOf(active);
-  if (at < 0 && active) {
+  let at = order.indexOf(active);
+  if (at < 0 && active && active !== document.body) {
     const after = order.findIndex((element) => active.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
-    if (!shift) return Math.max(after, 0);
-    const before = (after < 0 ? order.length : after) - 1;
-    return before >= 0 && !active.contains(order[before]) ? before : order.length - 1;
+    at = (after < 0 ? order.length : after) - (shift ? 0 : 1);
   }
-  return shift ? (at <= 0 ? order.length - 1 : at - 1) : (at + 1) % order.length;
+  if (shift) return at <= 0 ? order.length - 1 : at - 1;
+  return (at + 1) % order.length;
 }
 
 // `key` as the event names it; {shift} holds Shift; {code} is the key's code when it differs
@@ -32,8 +67,10 @@ export async function press(key, {shift = false, code = key} = {}) {
   await act(async () => {
     target.dispatchEvent(event);
   });
-  if (code !== 'Tab' || event.defaultPrevented) return;
-  const order = tabOrder();
+  if (event.defaultPrevented) return;
+  if (isRadio(target) && key in RADIO_STEPS) await chooseRadio(target, RADIO_STEPS[key]);
+  if (code !== 'Tab') return;
+  const order = tabOrder(document.activeElement);
   await act(async () => order[nextStop(order, document.activeElement, shift)]?.focus());
 }
 

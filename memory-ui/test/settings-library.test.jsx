@@ -2,6 +2,7 @@ import {expect, test} from 'vitest';
 import {keepLocalOutcome} from '../src/settings/ConflictsPage.jsx';
 import {syncOutcome} from '../src/settings/LibraryPage.jsx';
 import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
+import {press, tabs} from './keys.js';
 import {byText, click, hasText, settle, type} from './render.jsx';
 import {act} from 'react';
 
@@ -61,6 +62,78 @@ test('files: folders first in Chinese order, then files; the search keeps to the
   await settle();
   expect(argsOf(client, 'listFiles').at(-1)).toEqual(['lib-b', '记忆']);
   expect(hasText(view.container, '这个文件夹是空的。')).toBe(true);
+});
+
+const focused = () => document.activeElement;
+const focusText = () => (focused().closest('label') ?? focused()).textContent.trim();
+const radioOf = (name) => Array.from(view.container.querySelectorAll('tbody input[type="radio"]')).find((radio) => radio.closest('label').textContent === name);
+const chosenRows = () => Array.from(view.container.querySelectorAll('tbody tr.is-selected')).map((row) => row.cells[0].textContent);
+const actionsRow = () => view.container.querySelector('tbody .set-selection');
+
+test('the files by keyboard: one radio group, whose Tab stop, arrows and Space choose a row; Tab reaches its actions', async () => {
+  await openLibrary({readPreview: () => ({type: 'text', content: '正文'})});
+  // Every row's name is a radio button of one group, named by the entry; a plain row claims no
+  // selection it cannot announce.
+  const radios = Array.from(view.container.querySelectorAll('tbody input[type="radio"]'));
+  expect(radios.map((radio) => radio.closest('label').textContent)).toEqual(['记忆', '知识', 'A.md', 'b.md']);
+  expect(new Set(radios.map((radio) => radio.name)).size).toBe(1);
+  expect(view.container.querySelector('tbody tr[aria-selected]')).toBe(null);
+
+  // From the toolbar, Tab stops once in the list; Space chooses the row, whose actions follow it.
+  byText(view.container, '完整回读校验').focus();
+  await press('Tab');
+  expect(focused()).toBe(radioOf('记忆'));
+  expect(actionsRow()).toBe(null);
+  await press(' ');
+  expect(chosenRows()).toEqual(['记忆标准目录']);
+  expect((await tabs(3)).map((stop) => stop.textContent)).toEqual(['进入目录', '本地打开', '历史版本']);
+
+  // The arrows choose another row; its actions take the place after it, and the list stays one
+  // stop on the way back.
+  radioOf('记忆').focus();
+  await press('ArrowDown');
+  await press('ArrowDown');
+  expect(focused()).toBe(radioOf('A.md'));
+  expect(chosenRows()).toEqual(['A.md']);
+  expect((await tabs(4)).map((stop) => stop.textContent)).toEqual(['预览', '本地打开', '历史版本', '完整校验']);
+  await press('Tab');
+  expect(view.container.querySelector('tbody').contains(focused())).toBe(false);
+  expect((await tabs(5, {shift: true})).at(-1)).toBe(radioOf('A.md'));
+  await press('ArrowUp');
+  expect(chosenRows()).toEqual(['知识标准目录']);
+  expect(focused()).toBe(radioOf('知识'));
+});
+
+test('a test library’s file offers renaming and deleting by keyboard too', async () => {
+  const file = {path: '计划.md', name: '计划.md', kind: 'file', size: 3, modifiedAt: '', location: 'both'};
+  await openTestLibrary({listFiles: () => ({path: '', entries: [file]})});
+  radioOf('计划.md').focus();
+  await press(' ');
+  expect((await tabs(6)).map((stop) => stop.textContent)).toEqual(['预览', '本地打开', '重命名 / 移动', '历史版本', '完整校验', '删除']);
+});
+
+test.each([
+  ['a file is shown', 'A.md', null, 'A.md'],
+  ['a folder is entered, the focus on its first row', '知识', '知识', 'c.md'],
+  ['an empty folder is entered, the focus on the way back up', '记忆', '记忆', '上一级'],
+])('Enter on a row opens it: %s', async (_, name, listed, focus) => {
+  const inside = {path: '知识/c.md', name: 'c.md', kind: 'file', size: 1, modifiedAt: '', location: 'backed-up'};
+  const {client} = await openLibrary({
+    listFiles: (id, folder) => ({path: folder, entries: folder === '知识' ? [inside] : folder ? [] : ENTRIES}),
+    readPreview: () => ({type: 'text', content: '正文'}),
+  });
+  radioOf(name).focus();
+  await press('Enter');
+  await settle();
+  if (listed === null) {
+    const dialog = document.querySelector('[role="dialog"]');
+    expect(hasText(dialog, '正文')).toBe(true);
+    await press('Escape');
+    expect(focused()).toBe(radioOf(name));
+    return;
+  }
+  expect(argsOf(client, 'listFiles').at(-1)).toEqual(['lib-b', listed]);
+  expect(focused().getAttribute('aria-label') ?? focusText()).toBe(focus);
 });
 
 test('backing a library up reports what its answer says', async () => {

@@ -262,7 +262,7 @@ export function AccessPage() {
     <section className="page access-page">
       <div className="heading">
         <div>
-          <h1>{tr('接入授权')}</h1>
+          <h1 tabIndex={-1}>{tr('接入授权')}</h1>
           <p className="subtitle">{tr('让本机的 AI 客户端读取项目记忆，并提交记忆建议。')}</p>
         </div>
       </div>

@@ -22,7 +22,7 @@ export function MemoryPage({route}) {
   return (
     <section className="page memory-page">
       <div className="heading">
-        <h1>{tr('记忆')}</h1>
+        <h1 tabIndex={-1}>{tr('记忆')}</h1>
         <div className="actions">
           <button type="button" className="btn primary" onClick={() => setWriting(true)}>
             {tr('记一条')}

@@ -186,7 +186,7 @@ export function ProjectsPage() {
     <section className="page quorl-projects">
       <div className="heading">
         <div>
-          <h1>{tr('项目概览')}</h1>
+          <h1 tabIndex={-1}>{tr('项目概览')}</h1>
           <p className="subtitle">{tr('为项目选择浏览器环境，让 AI 客户端在其中读取项目记忆。')}</p>
         </div>
         <div className="actions">

@@ -1,5 +1,5 @@
 // One library: its state, its backup or synchronisation, and its files.
-import {useEffect, useMemo, useState} from 'react';
+import {Fragment, useEffect, useId, useLayoutEffect, useMemo, useRef, useState} from 'react';
 import {brain} from '../bridge.js';
 import {errorText, tr} from '../i18n.js';
 import {formatSize, formatTime} from '../format.js';
@@ -222,6 +222,53 @@ function LibraryStrip({library, profile, snapshot}) {
   );
 }
 
+// What can be done with the chosen entry; drawn under its row, so that Tab from the row reaches
+// it next.
+function SelectionActions({library, chosen, onOpen, onAction, onDialog}) {
+  const test = isTestLibrary(library);
+  return (
+    <div className="set-selection" role="group" aria-label={chosen.name}>
+      <button type="button" className="btn small" onClick={() => onOpen(chosen)}>
+        {chosen.kind === 'directory' ? tr('进入目录') : tr('预览')}
+      </button>
+      {chosen.location !== 'remote-only' && (
+        <button type="button" className="btn small" onClick={() => onAction('open', chosen.path)}>
+          {tr('本地打开')}
+        </button>
+      )}
+      {test && !chosen.fixed && (
+        <button type="button" className="btn small" onClick={() => onDialog({kind: 'rename', entry: chosen})}>
+          {tr('重命名 / 移动')}
+        </button>
+      )}
+      {!isLocalOnly(library) && (
+        <button type="button" className="btn small" onClick={() => onDialog({kind: 'history', entry: chosen})}>
+          {tr('历史版本')}
+        </button>
+      )}
+      {!isLocalOnly(library) && chosen.kind !== 'directory' && chosen.location !== 'local-only' && (
+        <button type="button" className="btn small" onClick={() => onDialog({kind: 'verify', path: chosen.path})}>
+          {tr('完整校验')}
+        </button>
+      )}
+      {test && chosen.location === 'remote-only' && (
+        <button type="button" className="btn small" onClick={() => onAction('download', chosen.path)}>
+          {tr('下载')}
+        </button>
+      )}
+      {test && !chosen.fixed && (
+        <button type="button" className="btn small danger" onClick={() => onDialog({kind: 'delete', entry: chosen})}>
+          {tr('删除')}
+        </button>
+      )}
+    </div>
+  );
+}
+
+// The entries of a folder, one row each. Each row's name is a radio button of one group, a
+// choice every screen reader knows: Tab stops once in the list, the arrow keys choose another
+// row, Space chooses the focused one, and Enter opens it (a folder is entered, a file shown);
+// a click chooses too, a double click opens. The chosen row's actions follow it.
 function FileList({library}) {
   const {notify} = useNotices();
   const refresh = useRefreshCounter();
@@ -232,6 +279,12 @@ function FileList({library}) {
   const listing = useNewest((libraryId, path) => brain.listFiles(libraryId, path));
   const action = useAction();
   const answer = listing.value;
+  const group = useId();
+  const table = useRef(null);
+  const up = useRef(null);
+  // A folder entered from the list: once its entries are drawn, the focus, which went with the
+  // row it was on, goes to the list again (to the way back up from an empty folder).
+  const entering = useRef(null);
 
   useEffect(() => {
     setFolder('');
@@ -247,12 +300,28 @@ function FileList({library}) {
   const test = isTestLibrary(library);
   const crumbs = folder ? folder.split('/') : [];
 
+  // Only the newest listing lands: once the folder is entered, the next one is its own.
+  useLayoutEffect(() => {
+    if (entering.current === null || entering.current !== folder) return;
+    entering.current = null;
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    (table.current?.querySelector('input[type="radio"]') ?? up.current)?.focus();
+  }, [answer]);
+
   const enter = (path) => {
     setFolder(path);
     setSelected(null);
     setQuery('');
   };
-  const openEntry = (entry) => (entry.kind === 'directory' ? enter(entry.path) : setDialog({kind: 'preview', entry}));
+  const openEntry = (entry) => {
+    if (entry.kind !== 'directory') {
+      setDialog({kind: 'preview', entry});
+      return;
+    }
+    if (table.current?.contains(document.activeElement)) entering.current = entry.path;
+    enter(entry.path);
+  };
   const fileAction = (...args) =>
     action.run(async () => {
       await brain.fileAction(library.id, ...args);
@@ -263,6 +332,7 @@ function FileList({library}) {
     <section className="card set-files">
       <div className="set-toolbar">
         <button
+          ref={up}
           type="button"
           className="btn small"
           disabled={!folder}
@@ -285,54 +355,8 @@ function FileList({library}) {
         )}
       </div>
       <ErrorLine error={listing.error} />
-      {chosen && (
-        <div className="set-selection">
-          <span className="set-item-title">{chosen.name}</span>
-          <button type="button" className="btn small" onClick={() => openEntry(chosen)}>
-            {chosen.kind === 'directory' ? tr('进入目录') : tr('预览')}
-          </button>
-          {chosen.location !== 'remote-only' && (
-            <button type="button" className="btn small" onClick={() => fileAction('open', chosen.path)}>
-              {tr('本地打开')}
-            </button>
-          )}
-          {test && !chosen.fixed && (
-            <button type="button" className="btn small" onClick={() => setDialog({kind: 'rename', entry: chosen})}>
-              {tr('重命名 / 移动')}
-            </button>
-          )}
-          {!isLocalOnly(library) && (
-            <button type="button" className="btn small" onClick={() => setDialog({kind: 'history', entry: chosen})}>
-              {tr('历史版本')}
-            </button>
-          )}
-          {!isLocalOnly(library) && chosen.kind !== 'directory' && chosen.location !== 'local-only' && (
-            <button
-              type="button"
-              className="btn small"
-              onClick={() => setDialog({kind: 'verify', path: chosen.path})}
-            >
-              {tr('完整校验')}
-            </button>
-          )}
-          {test && chosen.location === 'remote-only' && (
-            <button type="button" className="btn small" onClick={() => fileAction('download', chosen.path)}>
-              {tr('下载')}
-            </button>
-          )}
-          {test && !chosen.fixed && (
-            <button
-              type="button"
-              className="btn small danger"
-              onClick={() => setDialog({kind: 'delete', entry: chosen})}
-            >
-              {tr('删除')}
-            </button>
-          )}
-        </div>
-      )}
       <ErrorLine error={action.error} />
-      <table className="set-table">
+      <table className="set-table" ref={table}>
         <thead>
           <tr>
             <th>{tr('名称')}</th>
@@ -343,29 +367,51 @@ function FileList({library}) {
         </thead>
         <tbody>
           {entries.map((entry) => (
-            <tr
-              key={entry.path}
-              tabIndex={0}
-              aria-selected={entry.path === selected}
-              className={entry.path === selected ? 'is-selected' : ''}
-              onClick={() => setSelected(entry.path)}
-              onDoubleClick={() => openEntry(entry)}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter') openEntry(entry);
-              }}
-            >
-              <td>
-                <span className={entry.kind === 'directory' ? 'set-name is-folder' : 'set-name'}>{entry.name}</span>
-                {entry.standard && <span className="badge">{tr('标准目录')}</span>}
-                {entry.custom && <span className="badge">{tr('自定义')}</span>}
-                {entry.kind === 'directory' && entry.sync === false && (
-                  <span className="badge amber">{tr('不同步')}</span>
-                )}
-              </td>
-              <td>{locationText(library, entry)}</td>
-              <td>{entry.kind === 'directory' ? '' : formatSize(entry.size)}</td>
-              <td>{formatTime(entry.modifiedAt)}</td>
-            </tr>
+            <Fragment key={entry.path}>
+              <tr
+                className={entry === chosen ? 'is-selected' : ''}
+                onClick={() => setSelected(entry.path)}
+                onDoubleClick={() => openEntry(entry)}
+              >
+                <td>
+                  <label className="set-pick">
+                    <input
+                      type="radio"
+                      name={group}
+                      checked={entry === chosen}
+                      onChange={() => setSelected(entry.path)}
+                      onKeyDown={(event) => {
+                        if (event.key !== 'Enter') return;
+                        event.preventDefault();
+                        openEntry(entry);
+                      }}
+                    />
+                    <span className={entry.kind === 'directory' ? 'set-name is-folder' : 'set-name'}>{entry.name}</span>
+                  </label>
+                  {entry.standard && <span className="badge">{tr('标准目录')}</span>}
+                  {entry.custom && <span className="badge">{tr('自定义')}</span>}
+                  {entry.kind === 'directory' && entry.sync === false && (
+                    <span className="badge amber">{tr('不同步')}</span>
+                  )}
+                </td>
+                <td>{locationText(library, entry)}</td>
+                <td>{entry.kind === 'directory' ? '' : formatSize(entry.size)}</td>
+                <td>{formatTime(entry.modifiedAt)}</td>
+              </tr>
+              {entry === chosen && (
+                <tr className="set-selection-row">
+                  <td colSpan={4}>
+                    <SelectionActions
+                      library={library}
+                      chosen={chosen}
+                      onOpen={openEntry}
+                      onAction={fileAction}
+                      onDialog={setDialog}
+                    />
+                  </td>
+                </tr>
+              )}
+            </Fragment>
           ))}
         </tbody>
       </table>

@@ -123,7 +123,7 @@ function MainPage() {
     <section className="page set-page">
       <div className="heading">
         <div>
-          <h1>{tr('设置')}</h1>
+          <h1 tabIndex={-1}>{tr('设置')}</h1>
           <p className="set-subtitle">{tr('默认即可使用；需要时再改。')}</p>
         </div>
         <div className="set-actions">

@@ -198,7 +198,7 @@ export function SubPage({title, subtitle, actions, children}) {
       <BackToSettings />
       <div className="heading">
         <div>
-          <h1>{title}</h1>
+          <h1 tabIndex={-1}>{title}</h1>
           {subtitle && <p className="set-subtitle">{subtitle}</p>}
         </div>
         {actions && <div className="set-actions">{actions}</div>}

@@ -365,6 +365,153 @@ TEST_F(KeptFocusE2E, SavingAnAgentsPermissionsByKeysKeepsTheFocusInTheEditor) {
   for (const auto& stop : seen) EXPECT_NE(stop, "body") << testing::PrintToString(seen);
   EXPECT_NE(std::ranges::find(seen, "block access-editor-body solid 2px in view"), seen.end())
       << testing::PrintToString(seen);
+
+// Where the focus is between the screens: in the settings page's folding "高级" block, elsewhere
+// in the screen, or outside it (the sidebar, the top bar), with the element's kind and text.
+constexpr std::string_view kScreenFocus = R"(
+  const active = document.activeElement;
+  if (!active || active === document.body) return 'body';
+  const screen = document.querySelector('.quorl-content');
+  const where = !screen || !screen.contains(active) ? 'outside'
+      : active.closest('.set-advanced-block') ? 'advanced' : 'screen';
+  return where + ' ' + active.tagName.toLowerCase() + ' ' + active.textContent.trim();
+)";
+
+namespace fs = std::filesystem;
+
+// Moves between screens and through a library's files by the keyboard.
+class KeyboardNavigationE2E : public KeyboardE2E {
+ protected:
+  // Waits until the focus is where kScreenFocus names `expected`.
+  void expect_screen_focus(const std::string& expected) {
+    auto there =
+        memory_.wait_for("return (() => { " + std::string(kScreenFocus) + " })() === arguments[0];",
+                         json::array({expected}), std::chrono::seconds(10));
+    auto now = memory_.script(kScreenFocus);
+    EXPECT_TRUE(there) << "wanted " << expected << ", the focus is on "
+                       << (now ? now->dump() : now.error());
+  }
+
+  // A two-way test library on a test connection, holding `files` (relative paths) in its folder.
+  void add_test_library(std::string_view name, const std::vector<std::string>& files) {
+    const fs::path data = memory_.library().parent_path().parent_path() / "Memory";
+    std::ofstream(data / "settings.json", std::ios::trunc) << R"({"testMode": true})";
+    const fs::path remote = memory_.world().root() / "keyboard-remote";
+    const fs::path folder = memory_.world().root() / "keyboard-library";
+    fs::create_directories(remote);
+    for (const auto& file : files) {
+      fs::create_directories((folder / file).parent_path());
+      std::ofstream(folder / file) << file << "\n";
+    }
+    ASSERT_OK(memory_.brain("saveProfile", json::array({{{"id", "keyboard-test"},
+                                                         {"name", "测试连接"},
+                                                         {"kind", "local"},
+                                                         {"scope", "test"},
+                                                         {"localRoot", remote.string()}}})));
+    ASSERT_OK(memory_.brain("createLibrary", json::array({{{"name", name},
+                                                           {"category", "brain"},
+                                                           {"localPath", folder.string()},
+                                                           {"profileId", "keyboard-test"},
+                                                           {"syncMode", "sync"}}})));
+  }
+
+  // The texts of the chosen row's actions, in order.
+  std::vector<std::string> chosen_actions() {
+    auto texts = memory_.script(
+        "return Array.from(document.querySelectorAll('.set-table .set-selection button'))"
+        "    .map((button) => button.textContent.trim());");
+    EXPECT_TRUE(texts) << texts.error();
+    return texts ? texts->get<std::vector<std::string>>() : std::vector<std::string>{};
+  }
+
+  std::string chosen_row() {
+    auto row = memory_.script(
+        "const row = document.querySelector('.set-table tbody tr.is-selected');"
+        "return row ? row.cells[0].textContent.trim() : '';");
+    return row ? row->get<std::string>() : "error: " + row.error();
+  }
+};
+
+// Return on a link of the settings page puts the focus on the sub-page's heading, from where Tab
+// goes on in the sub-page; Return on "‹ 返回设置" gives it back to the link, its block unfolded.
+TEST_F(KeyboardNavigationE2E, TheSettingsSubPagesTakeTheFocusToTheirHeadingAndGiveItBack) {
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_NO_FATAL_FAILURE(open_advanced());
+  struct Case {
+    std::string link;
+    std::string heading;
+  };
+  const Case cases[] = {{"找回资料", "找回资料"},
+                        {"备份详情", "云端备份"},
+                        {"完整导入导出", "完整导入导出"},
+                        {"冲突处理", "冲突处理"}};
+  for (const auto& [link, heading] : cases) {
+    SCOPED_TRACE(link);
+    ASSERT_NO_FATAL_FAILURE(focus(link, ".set-advanced-block .set-links button"));
+    keys({"Return"});
+    expect_screen_focus("screen h1 " + heading);
+    keys({"Tab"});
+    // Tab goes on from the heading (to the screen's first control after it, or past the screen
+    // when it holds none), not from the sidebar.
+    auto onward = memory_.script(
+        "return Boolean(document.querySelector('.quorl-content h1')"
+        "    .compareDocumentPosition(document.activeElement) & "
+        "Node.DOCUMENT_POSITION_FOLLOWING);");
+    EXPECT_EQ(onward.value_or(json()), json(true)) << "Tab from the heading went to " << focused();
+    ASSERT_NO_FATAL_FAILURE(focus("‹ 返回设置"));
+    keys({"Return"});
+    expect_screen_focus("advanced button " + link);
+  }
+}
+
+// A library's files by the keyboard alone: Tab stops once in the list, Space and the arrow keys
+// choose a row, Tab goes on to the chosen row's actions (renaming and deleting in a test library
+// among them), Return opens a file or enters a folder.
+TEST_F(KeyboardNavigationE2E, ALibrarysFilesAreChosenAndOpenedByKeys) {
+  ASSERT_NO_FATAL_FAILURE(add_test_library("键盘库", {"a.md", "b.md", "notes/c.md"}));
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_OK(memory_.wait_text("键盘库"));
+  ASSERT_OK(memory_.script(
+      "Array.from(document.querySelectorAll('.set-library-row'))"
+      "    .find((row) => row.textContent.includes('键盘库')).querySelector('button').focus();"
+      "return true;"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_for(
+      "return document.querySelectorAll('.set-table input[type=radio]').length === 3;",
+      json::array()));
+
+  ASSERT_NO_FATAL_FAILURE(focus("完整回读校验"));
+  EXPECT_EQ(keys({"Tab", "space"}), (std::vector<std::string>{"page notes", "page notes"}));
+  EXPECT_EQ(chosen_row(), "notes");
+  EXPECT_EQ(keys({"Down", "Down", "Up"}),
+            (std::vector<std::string>{"page a.md", "page b.md", "page a.md"}));
+  EXPECT_EQ(chosen_row(), "a.md");
+  // The row's radio button shows where the focus is, though the engine does not count a focus
+  // moved by the arrow keys as :focus-visible.
+  auto ring = memory_.script(
+      "const style = getComputedStyle(document.activeElement);"
+      "return style.outlineStyle + ' ' + style.outlineWidth;");
+  EXPECT_EQ(ring.value_or(json()), json("solid 2px"));
+
+  const auto actions = chosen_actions();
+  for (const std::string wanted : {"预览", "重命名 / 移动", "历史版本", "删除"})
+    EXPECT_NE(std::ranges::find(actions, wanted), actions.end()) << wanted;
+  std::vector<std::string> expected;
+  for (const auto& action : actions) expected.push_back("page " + action);
+  EXPECT_EQ(keys(std::vector<std::string>(actions.size(), "Tab")), expected);
+  EXPECT_EQ(keys(std::vector<std::string>(actions.size(), "shift+Tab")).back(), "page a.md");
+
+  // Return on a file shows it; Escape gives the focus back to its row.
+  const auto shown = keys({"Return"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown.front().starts_with("dialog ")) << shown.front();
+  EXPECT_EQ(keys({"Escape"}), std::vector<std::string>{"page a.md"});
+
+  // Return on a folder enters it, the focus on its first row.
+  keys({"Up", "Return"});
+  auto entered = memory_.wait_for("return window.describeFocus() === 'page c.md';", json::array(),
+                                  std::chrono::seconds(10));
+  EXPECT_TRUE(entered) << "the focus is on " << focused();
 }
 
 }  // namespace

@@ -99,9 +99,16 @@ class SettingsE2E : public ::testing::Test {
     ASSERT_TRUE(memory_.wait_text("默认即可使用；需要时再改。"));
   }
 
-  // A sub-page from the settings page's advanced block.
+  // A sub-page from the settings page's advanced block, unfolded unless it is already (coming
+  // back from one of its sub-pages unfolds it, with the focus on the link that opened it).
   void open_advanced(std::string_view link) {
-    ASSERT_TRUE(memory_.click_text("高级", "summary h2"));
+    auto open = memory_.wait_for(
+        "return document.querySelector('details.set-advanced-block') !== null;", json::array());
+    ASSERT_TRUE(open) << open.error();
+    auto unfolded =
+        memory_.script("return document.querySelector('details.set-advanced-block').open;");
+    ASSERT_TRUE(unfolded) << unfolded.error();
+    if (*unfolded != json(true)) ASSERT_TRUE(memory_.click_text("高级", "summary h2"));
     ASSERT_TRUE(memory_.click_text(link));
   }
 
