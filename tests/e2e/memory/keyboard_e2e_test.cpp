@@ -365,6 +365,7 @@ TEST_F(KeptFocusE2E, SavingAnAgentsPermissionsByKeysKeepsTheFocusInTheEditor) {
   for (const auto& stop : seen) EXPECT_NE(stop, "body") << testing::PrintToString(seen);
   EXPECT_NE(std::ranges::find(seen, "block access-editor-body solid 2px in view"), seen.end())
       << testing::PrintToString(seen);
+}
 
 // Where the focus is between the screens: in the settings page's folding "高级" block, elsewhere
 // in the screen, or outside it (the sidebar, the top bar), with the element's kind and text.
