@@ -2,7 +2,7 @@ import {expect, test} from 'vitest';
 import {keepLocalOutcome} from '../src/settings/ConflictsPage.jsx';
 import {syncOutcome} from '../src/settings/LibraryPage.jsx';
 import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
-import {press, tabs} from './keys.js';
+import {engineDropsDisabledFocus, press, tabs} from './keys.js';
 import {byText, click, hasText, settle, type} from './render.jsx';
 import {act} from 'react';
 
@@ -134,6 +134,26 @@ test.each([
   }
   expect(argsOf(client, 'listFiles').at(-1)).toEqual(['lib-b', listed]);
   expect(focused().getAttribute('aria-label') ?? focusText()).toBe(focus);
+});
+
+// "上一级" is disabled once the top is reached, which takes its focus: the row of the folder left
+// takes it, not the page's body.
+test('going back up to the top by keys puts the focus on the folder just left', async () => {
+  const inside = {path: '知识/c.md', name: 'c.md', kind: 'file', size: 1, modifiedAt: '', location: 'backed-up'};
+  await openLibrary({listFiles: (id, folder) => ({path: folder, entries: folder === '知识' ? [inside] : ENTRIES})});
+  radioOf('知识').focus();
+  await press('Enter');
+  await settle();
+  const up = document.querySelector('button[aria-label="上一级"]');
+  up.focus();
+  const stopEngine = engineDropsDisabledFocus();
+  try {
+    await click(up);
+    await settle();
+    expect(focused()).toBe(radioOf('知识'));
+  } finally {
+    stopEngine();
+  }
 });
 
 test('backing a library up reports what its answer says', async () => {

@@ -282,8 +282,9 @@ function FileList({library}) {
   const group = useId();
   const table = useRef(null);
   const up = useRef(null);
-  // A folder entered from the list: once its entries are drawn, the focus, which went with the
-  // row it was on, goes to the list again (to the way back up from an empty folder).
+  // A folder entered from the list, or left by "上一级": once its entries are drawn, the focus,
+  // which went with the row it was on (or with "上一级", disabled at the top), goes to the list
+  // again: to the row of the folder just left, else the first row, else the way back up.
   const entering = useRef(null);
 
   useEffect(() => {
@@ -302,11 +303,13 @@ function FileList({library}) {
 
   // Only the newest listing lands: once the folder is entered, the next one is its own.
   useLayoutEffect(() => {
-    if (entering.current === null || entering.current !== folder) return;
+    if (entering.current === null || entering.current.folder !== folder) return;
+    const {left} = entering.current;
     entering.current = null;
     const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected) return;
-    (table.current?.querySelector('input[type="radio"]') ?? up.current)?.focus();
+    if (active && active !== document.body && active.isConnected && !active.disabled) return;
+    const radios = Array.from(table.current?.querySelectorAll('input[type="radio"]') ?? []);
+    (radios.find((radio) => radio.dataset.path === left) ?? radios[0] ?? up.current)?.focus();
   }, [answer]);
 
   const enter = (path) => {
@@ -319,7 +322,7 @@ function FileList({library}) {
       setDialog({kind: 'preview', entry});
       return;
     }
-    if (table.current?.contains(document.activeElement)) entering.current = entry.path;
+    if (table.current?.contains(document.activeElement)) entering.current = {folder: entry.path, left: null};
     enter(entry.path);
   };
   const fileAction = (...args) =>
@@ -336,7 +339,11 @@ function FileList({library}) {
           type="button"
           className="btn small"
           disabled={!folder}
-          onClick={() => enter(crumbs.slice(0, -1).join('/'))}
+          onClick={() => {
+            const parent = crumbs.slice(0, -1).join('/');
+            if (document.activeElement === up.current) entering.current = {folder: parent, left: folder};
+            enter(parent);
+          }}
           aria-label={tr('上一级')}
         >
           ‹
@@ -378,6 +385,7 @@ function FileList({library}) {
                     <input
                       type="radio"
                       name={group}
+                      data-path={entry.path}
                       checked={entry === chosen}
                       onChange={() => setSelected(entry.path)}
                       onKeyDown={(event) => {
