@@ -1,6 +1,7 @@
 #include "remote_library.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "arguments.h"
@@ -149,6 +150,8 @@ void order_newest_first(std::vector<BackupSet>& sets, const std::vector<DamagedS
 }
 
 // The newest readable set known to have come after a damaged one (`readable` newest first).
+// Where the set made from it cannot be read either, the readable set nearest after it whose
+// recorded chain holds it: a damaged set that others were made from is not the newest.
 std::string follower_of(const DamagedSet& damaged, const std::vector<BackupSet>& readable) {
   for (const auto& set : readable) {
     if (set.base_id == damaged.id || set.written_after == damaged.id) return set.id;
@@ -156,7 +159,15 @@ std::string follower_of(const DamagedSet& damaged, const std::vector<BackupSet>&
     if (!set.base_id && !damaged.created_at.empty() && set.created_at > damaged.created_at)
       return set.id;
   }
-  return "";
+  std::string nearest;
+  auto distance = std::numeric_limits<std::ptrdiff_t>::max();
+  for (const auto& set : readable)
+    if (auto at = std::ranges::find(set.chain, damaged.id); at != set.chain.end())
+      if (at - set.chain.begin() < distance) {
+        distance = at - set.chain.begin();
+        nearest = set.id;
+      }
+  return nearest;
 }
 
 // The sets found, ordered and related as StoredSets presents them.

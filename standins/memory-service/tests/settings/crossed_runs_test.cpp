@@ -432,6 +432,37 @@ TEST(MemoryStandinCrossedRuns, ASetThatCannotBeReadInTheMiddleOfTheChainHidesNot
   }
 }
 
+// Two sets in a row cut short in the middle of the chain: the older of them was made into a set
+// that cannot be read either, yet a readable set's recorded chain holds it, so it is no damaged
+// newest set. The computers behind merge past both with nothing asked, and nothing goes back.
+TEST(MemoryStandinCrossedRuns, TwoSetsInARowThatCannotBeReadAreNotTakenForTheNewest) {
+  ChainOfThree computers;
+  computers.edit_here("g1.md", "书房改的一\n");
+  EXPECT_EQ(computers.sync_there()["status"], "idle");
+  fs::path first_damaged = computers.edit_here("g2.md", "书房改的二\n");
+  fs::path second_damaged = computers.edit_here("g3.md", "书房改的三\n");
+  computers.edit_here("g4.md", "书房改的四\n");
+  cut_in_half(first_damaged);
+  cut_in_half(second_damaged);
+  computers.second.write(computers.there / "g5.md", "笔记本改的五\n");
+  computers.third.write(computers.elsewhere / "g6.md", "客厅改的六\n");
+
+  json record = computers.sync_there();
+  EXPECT_EQ(record["status"], "idle") << record["lastError"];
+  record = computers.sync_elsewhere();
+  EXPECT_EQ(record["status"], "idle") << record["lastError"];
+  computers.settle();
+  auto expected = ten_files();
+  for (const auto& [path, text] : std::map<std::string, std::string>{{"g1.md", "书房改的一\n"},
+                                                                     {"g2.md", "书房改的二\n"},
+                                                                     {"g3.md", "书房改的三\n"},
+                                                                     {"g4.md", "书房改的四\n"},
+                                                                     {"g5.md", "笔记本改的五\n"},
+                                                                     {"g6.md", "客厅改的六\n"}})
+    expected[path] = text;
+  EXPECT_EQ(contents(computers.elsewhere), expected);
+}
+
 // The library's copy was removed, and the second computer wrote it again from what it held while
 // the third was still on the first set: the set written again descends from the third's, so the
 // third takes the first computer's edits that came with it as such.
