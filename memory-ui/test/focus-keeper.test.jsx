@@ -47,6 +47,17 @@ async function settingsWith(snapshot, handlers) {
   await settle();
 }
 
+async function libraryPageWith(handlers) {
+  const opened = await openSettings({
+    route: {sub: 'library', libraryId: 'lib-b'},
+    snapshot: BACKED,
+    handlers: {snapshot: () => BACKED, listFiles: () => ({path: '', entries: []}), ...handlers},
+  });
+  view = opened.view;
+  await settle();
+}
+const libraryActions = () => document.querySelector('.set-library-actions');
+
 async function accessPageWith(handlers) {
   resetSnapshotState();
   offerSnapshot(fixture('snapshot'));
@@ -105,6 +116,30 @@ const BUSY = [
     answer: {...TWO_AGENTS, selectedClientId: 'agent-second'},
     press: async (select) => type(select, 'agent-second'),
     after: 'select',
+  },
+  {
+    control: '立即备份',
+    page: libraryPageWith,
+    block: libraryActions,
+    call: 'sync',
+    answer: BACKED,
+    after: '立即备份',
+  },
+  {
+    control: '打开目录',
+    page: libraryPageWith,
+    block: libraryActions,
+    call: 'fileAction',
+    answer: {},
+    after: '打开目录',
+  },
+  {
+    control: '接入',
+    page: accessPageWith,
+    block: () => Array.from(document.querySelectorAll('.client-card')).find((card) => byText(card, '接入')),
+    call: 'connectAgent',
+    answer: fixture('agentAccess'),
+    after: '接入',
   },
   {
     control: '导入',

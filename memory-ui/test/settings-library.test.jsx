@@ -2,6 +2,7 @@ import {expect, test} from 'vitest';
 import {keepLocalOutcome} from '../src/settings/ConflictsPage.jsx';
 import {syncOutcome} from '../src/settings/LibraryPage.jsx';
 import {argsOf, connection, library, openSettings, snapshotOf, settingsTestHooks} from './settings-client.jsx';
+import {deferred} from './fake-client.js';
 import {engineDropsDisabledFocus, press, tabs} from './keys.js';
 import {byText, click, hasText, settle, type} from './render.jsx';
 import {act} from 'react';
@@ -110,6 +111,33 @@ test('a test library’s file offers renaming and deleting by keyboard too', asy
   radioOf('计划.md').focus();
   await press(' ');
   expect((await tabs(6)).map((stop) => stop.textContent)).toEqual(['预览', '本地打开', '重命名 / 移动', '历史版本', '完整校验', '删除']);
+});
+
+// The last file deleted by keys goes with its row, which the focus was given back to as the
+// dialog closed (no row follows it): once the listing without it comes, the row before it takes
+// the focus, not the page's body.
+test('deleting the last file by keys leaves the focus on the row before it', async () => {
+  const files = (paths) => ({path: '', entries: paths.map((path) => ({path, name: path, kind: 'file', size: 1, modifiedAt: '', location: 'both'}))});
+  const after = deferred();
+  let listing = files(['a.md', 'b.md', 'c.md']);
+  await openTestLibrary({listFiles: () => listing, fileAction: () => ({})});
+  radioOf('c.md').focus();
+  await press(' ');
+  const remove = (await tabs(6)).at(-1);
+  expect(remove.textContent).toBe('删除');
+  await click(remove);
+  await settle();
+  // The listing read once the file is deleted comes after the dialog has closed.
+  listing = after.promise;
+  const confirm = byText(document.querySelector('[role="dialog"]'), '删除');
+  confirm.focus();
+  await click(confirm);
+  await settle();
+  expect(document.querySelector('[role="dialog"]')).toBe(null);
+  after.resolve(files(['a.md', 'b.md']));
+  await settle();
+  expect(radioOf('c.md')).toBe(undefined);
+  expect(focused()).toBe(radioOf('b.md'));
 });
 
 test.each([

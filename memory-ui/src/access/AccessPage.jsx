@@ -4,6 +4,7 @@ import {useCallback, useEffect, useMemo, useState} from 'react';
 import {brain} from '../bridge.js';
 import {errorText, tr, useLanguage} from '../i18n.js';
 import {formatTime} from '../format.js';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {useNotices} from '../notices.jsx';
 import {useSnapshot} from '../snapshot.js';
 import {AgentEditor} from './AgentEditor.jsx';
@@ -89,8 +90,9 @@ function ClientCard({card, access, known, onAccess, onAvailable}) {
     status = card.installed ? tr('已在本机找到') : tr('未在本机找到，装好后再点');
   }
 
+  // The card holds the focus while "接入" or "断开" is disabled as it works.
   return (
-    <article className={connected ? 'item client-card is-connected' : 'item client-card'}>
+    <article {...focusKeeper} className={connected ? 'item client-card is-connected' : 'item client-card'}>
       <div className="row">
         <strong>{card.label}</strong>
         <span className="grow" />

@@ -6,6 +6,7 @@ import {formatSize, formatTime} from '../format.js';
 import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
 import {bumpRefresh, offerSnapshot, requestSnapshot, useRefreshCounter, useSnapshot} from '../snapshot.js';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {PathText} from '../components/PathText.jsx';
 import {useAddLibrary} from './addLibrary.js';
 import {FileHistoryDialog} from './FileHistoryDialog.jsx';
@@ -105,8 +106,9 @@ function LibraryHeading({library, profile, onSettings, onFolders, action}) {
       bumpRefresh();
     });
 
+  // The row holds the focus while "立即备份" or "打开目录" is disabled as it works.
   return (
-    <div className="set-library-actions">
+    <div {...focusKeeper} className="set-library-actions">
       <button
         type="button"
         className="btn"
@@ -363,66 +365,70 @@ function FileList({library}) {
       </div>
       <ErrorLine error={listing.error} />
       <ErrorLine error={action.error} />
-      <table className="set-table" ref={table}>
-        <thead>
-          <tr>
-            <th>{tr('名称')}</th>
-            <th>{isLocalOnly(library) ? tr('位置') : tr('备份状态')}</th>
-            <th>{tr('大小')}</th>
-            <th>{tr('修改时间')}</th>
-          </tr>
-        </thead>
-        <tbody>
-          {entries.map((entry) => (
-            <Fragment key={entry.path}>
-              <tr
-                className={entry === chosen ? 'is-selected' : ''}
-                onClick={() => setSelected(entry.path)}
-                onDoubleClick={() => openEntry(entry)}
-              >
-                <td>
-                  <label className="set-pick">
-                    <input
-                      type="radio"
-                      name={group}
-                      data-path={entry.path}
-                      checked={entry === chosen}
-                      onChange={() => setSelected(entry.path)}
-                      onKeyDown={(event) => {
-                        if (event.key !== 'Enter') return;
-                        event.preventDefault();
-                        openEntry(entry);
-                      }}
-                    />
-                    <span className={entry.kind === 'directory' ? 'set-name is-folder' : 'set-name'}>{entry.name}</span>
-                  </label>
-                  {entry.standard && <span className="badge">{tr('标准目录')}</span>}
-                  {entry.custom && <span className="badge">{tr('自定义')}</span>}
-                  {entry.kind === 'directory' && entry.sync === false && (
-                    <span className="badge amber">{tr('不同步')}</span>
-                  )}
-                </td>
-                <td>{locationText(library, entry)}</td>
-                <td>{entry.kind === 'directory' ? '' : formatSize(entry.size)}</td>
-                <td>{formatTime(entry.modifiedAt)}</td>
-              </tr>
-              {entry === chosen && (
-                <tr className="set-selection-row">
-                  <td colSpan={4}>
-                    <SelectionActions
-                      library={library}
-                      chosen={chosen}
-                      onOpen={openEntry}
-                      onAction={fileAction}
-                      onDialog={setDialog}
-                    />
+      {/* The rows hold the focus while the row it was on goes (its file deleted or renamed): the
+          row now in its place takes it. */}
+      <div {...focusKeeper} className="set-file-rows">
+        <table className="set-table" ref={table}>
+          <thead>
+            <tr>
+              <th>{tr('名称')}</th>
+              <th>{isLocalOnly(library) ? tr('位置') : tr('备份状态')}</th>
+              <th>{tr('大小')}</th>
+              <th>{tr('修改时间')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {entries.map((entry) => (
+              <Fragment key={entry.path}>
+                <tr
+                  className={entry === chosen ? 'is-selected' : ''}
+                  onClick={() => setSelected(entry.path)}
+                  onDoubleClick={() => openEntry(entry)}
+                >
+                  <td>
+                    <label className="set-pick">
+                      <input
+                        type="radio"
+                        name={group}
+                        data-path={entry.path}
+                        checked={entry === chosen}
+                        onChange={() => setSelected(entry.path)}
+                        onKeyDown={(event) => {
+                          if (event.key !== 'Enter') return;
+                          event.preventDefault();
+                          openEntry(entry);
+                        }}
+                      />
+                      <span className={entry.kind === 'directory' ? 'set-name is-folder' : 'set-name'}>{entry.name}</span>
+                    </label>
+                    {entry.standard && <span className="badge">{tr('标准目录')}</span>}
+                    {entry.custom && <span className="badge">{tr('自定义')}</span>}
+                    {entry.kind === 'directory' && entry.sync === false && (
+                      <span className="badge amber">{tr('不同步')}</span>
+                    )}
                   </td>
+                  <td>{locationText(library, entry)}</td>
+                  <td>{entry.kind === 'directory' ? '' : formatSize(entry.size)}</td>
+                  <td>{formatTime(entry.modifiedAt)}</td>
                 </tr>
-              )}
-            </Fragment>
-          ))}
-        </tbody>
-      </table>
+                {entry === chosen && (
+                  <tr className="set-selection-row">
+                    <td colSpan={4}>
+                      <SelectionActions
+                        library={library}
+                        chosen={chosen}
+                        onOpen={openEntry}
+                        onAction={fileAction}
+                        onDialog={setDialog}
+                      />
+                    </td>
+                  </tr>
+                )}
+              </Fragment>
+            ))}
+          </tbody>
+        </table>
+      </div>
       {answer && entries.length === 0 && (
         <p className="empty">{query.trim() ? tr('没有符合搜索的文件。') : tr('这个文件夹是空的。')}</p>
       )}

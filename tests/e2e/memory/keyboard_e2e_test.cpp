@@ -515,5 +515,42 @@ TEST_F(KeyboardNavigationE2E, ALibrarysFilesAreChosenAndOpenedByKeys) {
   EXPECT_TRUE(entered) << "the focus is on " << focused();
 }
 
+// The last file deleted by keys goes with the row the focus was given back to: the row before it
+// takes the focus. "立即同步" pressed by Return gives it back once the sync has run. Never the
+// page's body.
+TEST_F(KeyboardNavigationE2E, DeletingTheLastFileAndSyncingByKeysKeepTheFocusInTheLibrary) {
+  ASSERT_NO_FATAL_FAILURE(add_test_library("键盘库", {"a.md", "b.md"}));
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  ASSERT_OK(memory_.wait_text("键盘库"));
+  ASSERT_OK(memory_.script(
+      "Array.from(document.querySelectorAll('.set-library-row'))"
+      "    .find((row) => row.textContent.includes('键盘库')).querySelector('button').focus();"
+      "return true;"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_for(
+      "return document.querySelectorAll('.set-table input[type=radio]').length === 2;",
+      json::array()));
+
+  ASSERT_NO_FATAL_FAILURE(focus("完整回读校验"));
+  EXPECT_EQ(keys({"Tab", "Down"}), (std::vector<std::string>{"page a.md", "page b.md"}));
+  const auto actions = chosen_actions();
+  ASSERT_FALSE(actions.empty());
+  ASSERT_EQ(actions.back(), "删除");
+  EXPECT_EQ(keys(std::vector<std::string>(actions.size(), "Tab")).back(), "page 删除");
+  EXPECT_EQ(keys({"Return", "Tab"}), (std::vector<std::string>{"dialog 取消", "dialog 删除"}));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_for(
+      "return document.querySelectorAll('.set-table input[type=radio]').length === 1;",
+      json::array()));
+  auto kept = memory_.wait_for("return window.describeFocus() === 'page a.md';", json::array());
+  EXPECT_TRUE(kept) << "the focus is on " << focused();
+
+  ASSERT_NO_FATAL_FAILURE(focus("立即同步", ".set-library-actions button"));
+  keys({"Return"});
+  ASSERT_OK(memory_.wait_text("本轮同步已完成。"));
+  auto back = memory_.wait_for("return window.describeFocus() === 'page 立即同步';", json::array());
+  EXPECT_TRUE(back) << "the focus is on " << focused();
+}
+
 }  // namespace
 }  // namespace quorl::e2e
