@@ -5,6 +5,7 @@ import {setPreference} from '../src/i18n.js';
 import {ProjectsPage} from '../src/projects/ProjectsPage.jsx';
 import {resetSnapshotState} from '../src/snapshot.js';
 import {deferred, fakeClient, fixture} from './fake-client.js';
+import {engineDropsDisabledFocus} from './keys.js';
 import {byText, click, hasText, mount, settle, type} from './render.jsx';
 
 vi.mock('../src/settings/ProjectLibrary.jsx', () => ({
@@ -45,13 +46,14 @@ function clientState(platform, overrides = {}) {
 
 let view = null;
 
-async function open({platform = 'macos', grant = {enabled: true, mode: 'propose', clientId: 'grant-1'}, state} = {}) {
+async function open({platform = 'macos', grant = {enabled: true, mode: 'propose', clientId: 'grant-1'}, state, handlers = {}} = {}) {
   const client = fakeClient({
     handlers: {
       workspaceState: () => WORKSPACE,
       notebookState: () => fixture('notebookState'),
       projectAgentStatus: () => grant,
       revokeAgentClient: () => fixture('revokeAgentClient'),
+      ...handlers,
     },
     commands: {
       state: state ?? (() => clientState(platform)),
@@ -103,6 +105,30 @@ test('on another platform nothing is connected or launched; an existing grant ca
   expect(client.commandCalls('memory_connect')).toHaveLength(0);
   expect(client.commandCalls('start_environment')).toHaveLength(0);
   expect(hasText(view.container, '已撤销这份项目授权。')).toBe(true);
+});
+
+// Every control of the project block is disabled while a call works: the block holds the focus
+// meanwhile, not the page's body, and gives it back once the call is done.
+test('revoking by keys keeps the focus in the project block, then gives it back', async () => {
+  const revoked = deferred();
+  await open({handlers: {revokeAgentClient: () => revoked.promise}});
+  await type(select('浏览器环境'), ENV_A);
+  await settle();
+  const stopEngine = engineDropsDisabledFocus();
+  try {
+    const block = view.container.querySelector('.quorl-continue');
+    byText(block, '撤销授权').focus();
+    expect(document.activeElement).toBe(byText(block, '撤销授权'));
+    await click(byText(block, '撤销授权'));
+    expect(byText(block, '撤销授权').disabled).toBe(true);
+    expect(document.activeElement).toBe(block);
+    revoked.resolve(fixture('revokeAgentClient'));
+    await settle();
+    expect(hasText(view.container, '已撤销这份项目授权。')).toBe(true);
+    expect(document.activeElement).toBe(byText(block, '撤销授权'));
+  } finally {
+    stopEngine();
+  }
 });
 
 test('where agents can be connected: connect with the chosen mode, launch with the grant’s own', async () => {

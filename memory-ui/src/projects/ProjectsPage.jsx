@@ -3,6 +3,7 @@
 import {useCallback, useEffect, useMemo, useState} from 'react';
 import {brain, command} from '../bridge.js';
 import {errorText, tr, useLanguage} from '../i18n.js';
+import {focusKeeper} from '../components/focusKeeper.js';
 import {formatTime} from '../format.js';
 import {useLatest} from '../latest.js';
 import {leaveFor} from '../navigation.js';
@@ -204,7 +205,7 @@ export function ProjectsPage() {
           {noLibrary ? tr('先在下方选择一个文件夹作为项目资料库。') : tr('在下方“我的项目”中新建项目。')}
         </div>
       ) : (
-        <div className="card quorl-continue">
+        <div {...focusKeeper} className="card quorl-continue">
           <div className="quorl-continue-grid">
             <div className="quorl-fields">
               <label className="field">
