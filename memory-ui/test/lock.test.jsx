@@ -181,17 +181,21 @@ function Screens() {
   );
 }
 
-async function lockedFrom(focusOn) {
-  const locking = deferred();
-  const client = fakeClient({handlers: {appLockState: () => OPEN, lockApp: () => locking.promise, unlockApp: () => OPEN}});
-  installBridge(client.api);
-  stopLock = startAppLock(window);
+async function mountScreens() {
   view = await mount(
     <AppLockGate>
       <Screens />
     </AppLockGate>,
   );
   await settle();
+}
+
+async function lockedFrom(focusOn) {
+  const locking = deferred();
+  const client = fakeClient({handlers: {appLockState: () => OPEN, lockApp: () => locking.promise, unlockApp: () => OPEN}});
+  installBridge(client.api);
+  stopLock = startAppLock(window);
+  await mountScreens();
   view.container.querySelector('details').open = true;
   stopEngine = engineDropsDisabledFocus();
   const control = focusOn && byText(view.container, focusOn);
@@ -202,7 +206,6 @@ async function lockedFrom(focusOn) {
   } else {
     document.activeElement.blur();
   }
-  console.log('AT LOCK', document.activeElement.outerHTML.slice(0,80), control && control.disabled);
   // The service tells every page of the lock, then answers the control that asked.
   client.emit('memory-lock', LOCKED);
   locking.resolve(LOCKED);
@@ -228,12 +231,7 @@ test.each([
 test('an app opened locked gives the focus to the page’s heading once unlocked', async () => {
   installBridge(fakeClient({handlers: {appLockState: () => LOCKED, unlockApp: () => OPEN}}).api);
   stopLock = startAppLock(window);
-  view = await mount(
-    <AppLockGate>
-      <Screens />
-    </AppLockGate>,
-  );
-  await settle();
+  await mountScreens();
   await type(pinInput(), '2580');
   await click(byText(view.container, '解锁'));
   await settle();
