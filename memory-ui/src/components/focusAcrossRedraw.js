@@ -13,16 +13,28 @@ function nameOf(element) {
   return String(label ?? '').trim();
 }
 
-function describe(element, within) {
-  const kind = element.tagName;
-  const name = nameOf(element);
-  const alike = Array.from(within.querySelectorAll(FOCUSABLE)).filter((other) => other.tagName === kind && nameOf(other) === name);
-  return {kind, name, place: alike.indexOf(element)};
+// The controls of `within` of that kind and name, in the page's order.
+export function alikeControls({kind, name}, within) {
+  return Array.from(within.querySelectorAll(FOCUSABLE)).filter((other) => other.tagName === kind && nameOf(other) === name);
 }
 
-function find({kind, name, place}, within) {
-  const alike = Array.from(within.querySelectorAll(FOCUSABLE)).filter((other) => other.tagName === kind && nameOf(other) === name);
-  return alike[place] ?? alike.at(-1) ?? null;
+// A control as a later drawing can find it again: its kind, its name and its place among the
+// controls of `within` alike ("查看" of the second library).
+export function describeControl(element, within) {
+  const described = {kind: element.tagName, name: nameOf(element)};
+  return {...described, place: alikeControls(described, within).indexOf(element)};
+}
+
+function find(described, within) {
+  const alike = alikeControls(described, within);
+  return alike[described.place] ?? alike.at(-1) ?? null;
+}
+
+// Unfolds the folded blocks around `control` up to `within` (but the one it is the summary of).
+export function unfoldAround(control, within) {
+  for (let block = control.parentElement; block && block !== within; block = block.parentElement) {
+    if (block.tagName === 'DETAILS' && !block.open && block.querySelector(':scope > summary') !== control) block.open = true;
+  }
 }
 
 // What `control` (within `within`) is, for a later drawing to find it again; null for none.
@@ -32,7 +44,7 @@ export function noteControl(control, within) {
     .filter((element) => control.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_PRECEDING)
     .reverse()
     .slice(0, NEIGHBOURS);
-  return {control: describe(control, within), neighbours: before.map((element) => describe(element, within))};
+  return {control: describeControl(control, within), neighbours: before.map((element) => describeControl(element, within))};
 }
 
 // The page's heading, made able to take the focus from the page (never by Tab).
@@ -59,9 +71,7 @@ function foundAgain(note, within) {
 function controlAgain(note, within) {
   const control = find(note.control, within);
   if (!control || control.disabled) return null;
-  for (let block = control.parentElement; block && block !== within; block = block.parentElement) {
-    if (block.tagName === 'DETAILS' && !block.open && block.querySelector(':scope > summary') !== control) block.open = true;
-  }
+  unfoldAround(control, within);
   return isStop(control) ? control : null;
 }
 

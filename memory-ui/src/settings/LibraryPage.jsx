@@ -7,6 +7,7 @@ import {useNotices} from '../notices.jsx';
 import {navigate} from '../router.js';
 import {bumpRefresh, offerSnapshot, requestSnapshot, useRefreshCounter, useSnapshot} from '../snapshot.js';
 import {focusKeeper} from '../components/focusKeeper.js';
+import {focusLost} from '../components/focusPlace.js';
 import {PathText} from '../components/PathText.jsx';
 import {useAddLibrary} from './addLibrary.js';
 import {FileHistoryDialog} from './FileHistoryDialog.jsx';
@@ -309,7 +310,7 @@ function FileList({library}) {
     const {left} = entering.current;
     entering.current = null;
     const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected && !active.disabled) return;
+    if (!focusLost(active) && !active.disabled) return;
     const radios = Array.from(table.current?.querySelectorAll('input[type="radio"]') ?? []);
     (radios.find((radio) => radio.dataset.path === left) ?? radios[0] ?? up.current)?.focus();
   }, [answer]);

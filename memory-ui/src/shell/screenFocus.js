@@ -6,6 +6,7 @@
 // screen drawn anew. Changes within a screen (the memory tabs, a folder of the files) leave the
 // focus alone.
 import {useEffect, useLayoutEffect, useRef} from 'react';
+import {alikeControls, describeControl, unfoldAround} from '../components/focusAcrossRedraw.js';
 import {beforeRouteChange} from '../router.js';
 
 const SCREEN = '.quorl-content';
@@ -16,32 +17,17 @@ export function screenOf(route) {
   return route.page === 'settings' ? `settings/${route.sub ?? ''}` : route.page;
 }
 
-function sameControls(screen, tag, text) {
-  return Array.from(screen.querySelectorAll(tag)).filter((element) => element.textContent.trim() === text);
-}
-
-// A control of the screen as it can be found again once the screen is drawn anew: its kind, its
-// text and its place among the screen's controls of that kind and text ("查看" of the second
-// library). Null for the focus outside the screen (the sidebar, the top bar), which stays.
+// A control of the screen as it can be found again once the screen is drawn anew. Null for the
+// focus outside the screen (the sidebar, the top bar), which stays.
 function describe(control, screen) {
   if (!screen || !control || control === screen || !screen.contains(control)) return null;
-  const text = control.textContent.trim();
-  return {tag: control.tagName, text, place: sameControls(screen, control.tagName, text).indexOf(control)};
+  return describeControl(control, screen);
 }
 
 function findAgain(described, screen) {
   if (!described) return null;
-  const control = sameControls(screen, described.tag, described.text)[described.place];
+  const control = alikeControls(described, screen)[described.place];
   return control && !control.disabled ? control : null;
-}
-
-// A control in a folded block (the links of "高级") is shown by unfolding it.
-function unfoldAround(control) {
-  let block = control.closest('details:not([open])');
-  while (block) {
-    block.open = true;
-    block = block.parentElement?.closest('details:not([open])') ?? null;
-  }
 }
 
 // Places the focus for the screens drawn beside the caller, which is drawn with every screen
@@ -76,7 +62,7 @@ export function useScreenFocus(route) {
     } else {
       trail.current.push({screen: before, control: leaving?.control ?? null});
     }
-    if (target) unfoldAround(target);
+    if (target) unfoldAround(target, area);
     (target ?? area.querySelector(HEADING))?.focus();
   });
 }
