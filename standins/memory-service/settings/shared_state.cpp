@@ -52,6 +52,13 @@ Lineage lineage_of(const BackupSet& set,
   return way;
 }
 
+Lineage way_to_chain(const BackupSet& newest,
+                     const std::map<std::string, const BackupSet*, std::less<>>& readable,
+                     const SyncState& state) {
+  return lineage_of(newest, readable,
+                    [&](const std::string& id) { return holds(state.chain, id); });
+}
+
 std::optional<SharedState> shared_state(const SyncState& state, const std::vector<BackupSet>& sets,
                                         const BackupSet& newest) {
   // Nothing agreed yet: both sides start from nothing.
@@ -60,8 +67,7 @@ std::optional<SharedState> shared_state(const SyncState& state, const std::vecto
   // Back from the other side's newest set to the first set of this computer's chain, which may
   // be one the other side can no longer read; from there on both chains are one, and the first
   // set of it whose files are known is shared.
-  auto way =
-      lineage_of(newest, readable, [&](const std::string& id) { return holds(state.chain, id); });
+  auto way = way_to_chain(newest, readable, state);
   auto meeting = std::ranges::find(state.chain, way.ids.back());
   if (meeting == state.chain.end()) return std::nullopt;
   SharedState shared;

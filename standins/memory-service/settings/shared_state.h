@@ -29,6 +29,12 @@ Lineage lineage_of(const BackupSet& set,
                    const std::map<std::string, const BackupSet*, std::less<>>& readable,
                    const std::function<bool(const std::string&)>& far_enough = {});
 
+// The way back from the other side's newest set (`readable` are its readable sets, by id) to the
+// first set of this computer's chain of agreed sets.
+Lineage way_to_chain(const BackupSet& newest,
+                     const std::map<std::string, const BackupSet*, std::less<>>& readable,
+                     const SyncState& state);
+
 // What this computer and the other side last shared: the files of the newest set that both this
 // computer's chain of agreed sets and the other side's newest set descend from. A run merges
 // from it, as a three-way merge does, so that after two computers' runs crossed (both made a set

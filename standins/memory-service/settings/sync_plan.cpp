@@ -328,15 +328,6 @@ void guard(Plan& plan, const Losses& losses, std::size_t agreed, const PlanInput
   if (held > 0 && plan.stop_reason.empty()) plan.stop_reason = too_many_deletions(held, agreed);
 }
 
-// The way back from the other side's newest set (`stored` holds one), as far as this computer's
-// chain.
-Lineage way_to_chain(const StoredSets& stored, const SyncState& state) {
-  return lineage_of(stored.readable.front(), sets_by_id(stored.readable),
-                    [&](const std::string& id) {
-                      return std::ranges::find(state.chain, id) != state.chain.end();
-                    });
-}
-
 }  // namespace
 
 RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored,
@@ -349,7 +340,7 @@ RemoteStanding standing_of(const RemoteLibrary& remote, const StoredSets& stored
   // from the agreed set, even through sets that can no longer be read or were removed.
   std::optional<Lineage> way;
   if (!sets.empty()) {
-    way = way_to_chain(stored, state);
+    way = way_to_chain(sets.front(), by_id, state);
     if (way->ids.back() == state.base_set) return RemoteStanding::Agreed;
   }
   auto damaged = [&](const std::string& id) {
@@ -369,7 +360,7 @@ std::string damaged_set_of(RemoteStanding standing, const StoredSets& stored,
   if (standing == RemoteStanding::Damaged)
     if (auto newest = stored.damaged_newest()) return newest->id;
   if (standing != RemoteStanding::ChainDamaged || stored.readable.empty()) return "";
-  return way_to_chain(stored, state).stops_at;
+  return way_to_chain(stored.readable.front(), sets_by_id(stored.readable), state).stops_at;
 }
 
 Plan plan_run(const PlanInput& input) {
