@@ -416,6 +416,22 @@ class KeyboardNavigationE2E : public KeyboardE2E {
                                                            {"syncMode", "sync"}}})));
   }
 
+  // Opens the test library's page by Return on its row of the settings page, and waits for its
+  // `rows` files and folders.
+  void open_test_library(std::size_t rows) {
+    ASSERT_NO_FATAL_FAILURE(open_settings());
+    ASSERT_OK(memory_.wait_text("键盘库"));
+    ASSERT_OK(memory_.script(
+        "Array.from(document.querySelectorAll('.set-library-row'))"
+        "    .find((row) => row.textContent.includes('键盘库')).querySelector('button').focus();"
+        "return true;"));
+    keys({"Return"});
+    ASSERT_OK(memory_.wait_for(
+        "return document.querySelectorAll('.set-table input[type=radio]').length === "
+        "arguments[0];",
+        json::array({rows})));
+  }
+
   // The texts of the chosen row's actions, in order.
   std::vector<std::string> chosen_actions() {
     auto texts = memory_.script(
@@ -470,16 +486,7 @@ TEST_F(KeyboardNavigationE2E, TheSettingsSubPagesTakeTheFocusToTheirHeadingAndGi
 // among them), Return opens a file or enters a folder.
 TEST_F(KeyboardNavigationE2E, ALibrarysFilesAreChosenAndOpenedByKeys) {
   ASSERT_NO_FATAL_FAILURE(add_test_library("键盘库", {"a.md", "b.md", "notes/c.md"}));
-  ASSERT_NO_FATAL_FAILURE(open_settings());
-  ASSERT_OK(memory_.wait_text("键盘库"));
-  ASSERT_OK(memory_.script(
-      "Array.from(document.querySelectorAll('.set-library-row'))"
-      "    .find((row) => row.textContent.includes('键盘库')).querySelector('button').focus();"
-      "return true;"));
-  keys({"Return"});
-  ASSERT_OK(memory_.wait_for(
-      "return document.querySelectorAll('.set-table input[type=radio]').length === 3;",
-      json::array()));
+  ASSERT_NO_FATAL_FAILURE(open_test_library(3));
 
   ASSERT_NO_FATAL_FAILURE(focus("完整回读校验"));
   EXPECT_EQ(keys({"Tab", "space"}), (std::vector<std::string>{"page notes", "page notes"}));
@@ -520,16 +527,7 @@ TEST_F(KeyboardNavigationE2E, ALibrarysFilesAreChosenAndOpenedByKeys) {
 // page's body.
 TEST_F(KeyboardNavigationE2E, DeletingTheLastFileAndSyncingByKeysKeepTheFocusInTheLibrary) {
   ASSERT_NO_FATAL_FAILURE(add_test_library("键盘库", {"a.md", "b.md"}));
-  ASSERT_NO_FATAL_FAILURE(open_settings());
-  ASSERT_OK(memory_.wait_text("键盘库"));
-  ASSERT_OK(memory_.script(
-      "Array.from(document.querySelectorAll('.set-library-row'))"
-      "    .find((row) => row.textContent.includes('键盘库')).querySelector('button').focus();"
-      "return true;"));
-  keys({"Return"});
-  ASSERT_OK(memory_.wait_for(
-      "return document.querySelectorAll('.set-table input[type=radio]').length === 2;",
-      json::array()));
+  ASSERT_NO_FATAL_FAILURE(open_test_library(2));
 
   ASSERT_NO_FATAL_FAILURE(focus("完整回读校验"));
   EXPECT_EQ(keys({"Tab", "Down"}), (std::vector<std::string>{"page a.md", "page b.md"}));
